@@ -1,0 +1,121 @@
+#include "app/cli.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace app {
+
+namespace {
+
+long long number(const std::string& option, const std::string& value, long long low, long long high) {
+    long long n = 0;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (ec != std::errc() || end != value.data() + value.size() || n < low || n > high)
+        throw std::invalid_argument(option + " wants a number from " + std::to_string(low) + " to " +
+                                    std::to_string(high) + ", not \"" + value + "\"");
+    return n;
+}
+
+std::int64_t clock_value(const std::string& value) {
+    if (value.size() != 8 || value[2] != ':' || value[5] != ':')
+        throw std::invalid_argument("--clock wants HH:MM:SS, not \"" + value + "\"");
+    auto h = number("--clock hours", value.substr(0, 2), 0, 23);
+    auto m = number("--clock minutes", value.substr(3, 2), 0, 59);
+    auto s = number("--clock seconds", value.substr(6, 2), 0, 59);
+    return h * 3600 + m * 60 + s;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+    CommandLine cl;
+    for (const auto& arg : args) {
+        if (arg.rfind("--", 0) != 0) {
+            cl.program_args.push_back(arg);
+            continue;
+        }
+        auto eq = arg.find('=');
+        std::string name = arg.substr(0, eq);
+        std::string value = eq == std::string::npos ? "" : arg.substr(eq + 1);
+        bool has_value = eq != std::string::npos;
+        auto flag = [&] {
+            if (has_value) throw std::invalid_argument(name + " takes no value");
+        };
+        auto needs = [&] {
+            if (!has_value) throw std::invalid_argument(name + " needs a value: " + name + "=...");
+        };
+        if (name == "--help") flag(), cl.help = true;
+        else if (name == "--version") flag(), cl.version = true;
+        else if (name == "--headless") flag(), cl.headless = true;
+        else if (name == "--windowed") flag(), cl.windowed = true;
+        else if (name == "--mute") flag(), cl.mute = true;
+        else if (name == "--no-grab") flag(), cl.grab = false;
+        else if (name == "--volume") needs(), cl.volume = static_cast<int>(number(name, value, 0, 100));
+        else if (name == "--keys") needs(), cl.keys = value;
+        else if (name == "--trace") {
+            needs();
+            if (value.empty()) throw std::invalid_argument("--trace needs a file name");
+            cl.trace_file = value;
+        } else if (name == "--text-mode") {
+            needs();
+            cl.text_mode = static_cast<int>(number(name, value, 0, 7));
+            if (cl.text_mode > 3 && cl.text_mode != 7)
+                throw std::invalid_argument("--text-mode is 0, 1, 2, 3 or 7, not " + value);
+        } else if (name == "--adapter") {
+            needs();
+            auto adapter = platform::adapter_from_name(value);
+            if (!adapter)
+                throw std::invalid_argument("unknown --adapter \"" + value +
+                                            "\" (vga, ega, ega64, egamono, cga, mcga, att, herc, pc3270, "
+                                            "ibm8514, none)");
+            cl.adapter = *adapter;
+        } else if (name == "--clock") needs(), cl.clock_seconds = clock_value(value);
+        else if (name == "--epoch") needs(), cl.epoch = number(name, value, 0, 4102444800LL);
+        else throw std::invalid_argument("unknown option " + name + " (see --help)");
+    }
+    bool headless_only = !cl.keys.empty() || !cl.trace_file.empty();
+    if (headless_only && !cl.headless) throw std::invalid_argument("--keys and --trace need --headless");
+    return cl;
+}
+
+std::string usage_text() {
+    return R"(Usage: tizzymop [options] [display option]
+
+A keyboard toy for small children: every key draws a balloon and plays a
+note; the up arrow grows it until it pops, the down arrow shrinks it.
+Type Q and then U to end it.
+
+Display options (as the original program takes them, any case):
+  CGAD  CGA, 320 x 200, 4 colours, writing straight to video memory
+  EGAD  EGA, 640 x 350, 16 colours, writing straight to video memory
+  VGAD  VGA, 640 x 200, 16 colours, writing straight to video memory
+  CGA, EGA, VGA  the same through the DOS video interface
+  DOS   let the program decide, through the DOS video interface
+  ?     the program's own help pages
+With no display option the program finds the best mode itself (640 x 480).
+
+Window and sound:
+  --windowed       a window instead of the full screen
+  --no-grab        do not hold the keyboard in full screen
+  --volume=N       speaker volume, 0 to 100 (default 30)
+  --mute           no sound
+  --help           this text
+  --version        the version
+
+Headless runs (for tests and scripts; no window, a virtual clock):
+  --headless       run without a window
+  --keys=SCRIPT    what is typed: characters, <up> <down> <left> <right>
+                   <home> <end> <pgup> <pgdn> <ins> <del> <enter> <esc>
+                   <tab> <bs> <lt> <f1>..<f12>, prefixes s- c- a- (<a-f1>),
+                   <+N> types the next key N ticks after the previous one,
+                   <shot FILE> writes the screen as a PNG
+  --adapter=NAME   vga (default), ega, ega64, egamono, cga, mcga, att, herc,
+                   pc3270, ibm8514, none
+  --text-mode=N    text mode at start: 0, 1, 2, 3 (default) or 7
+  --clock=HH:MM:SS time of day at start (default 09:00:00)
+  --epoch=SECONDS  what the clock gives as the date at start
+  --trace=FILE     every call into the graphics and PC layers, JSON Lines
+)";
+}
+
+}  // namespace app

@@ -1,0 +1,38 @@
+// The port's own command line. Options starting with "--" are ours; every
+// other argument goes to the program unchanged.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace app {
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    // headless
+    std::string keys;
+    platform::Adapter adapter = platform::Adapter::Vga;
+    int text_mode = 3;
+    std::int64_t clock_seconds = 9 * 3600;
+    std::int64_t epoch = 631152000;  // 1990-01-01
+    std::string trace_file;
+    // real window
+    bool windowed = false;
+    int volume = 30;
+    bool mute = false;
+    bool grab = true;
+
+    std::vector<std::string> program_args;
+};
+
+// Throws std::invalid_argument with a message for the user.
+CommandLine parse_command_line(const std::vector<std::string>& args);
+
+std::string usage_text();
+
+}  // namespace app

@@ -1,0 +1,75 @@
+// tizzymop: the toy in a real window, or headless on a virtual clock.
+#include <iostream>
+#include <stdexcept>
+
+#include "app/cli.h"
+#include "frame/frame.h"
+#include "hosts/headless/headless.h"
+#include "platform/run.h"
+
+#ifdef TIZZY_HAVE_SDL
+#include "hosts/sdl/sdl_host.h"
+#endif
+
+namespace {
+
+int run_headless(const app::CommandLine& cl) {
+    headless::Options options;
+    options.keys = cl.keys;
+    options.adapter = cl.adapter;
+    options.text_mode = cl.text_mode;
+    options.clock_seconds = cl.clock_seconds;
+    options.epoch = cl.epoch;
+    options.trace_file = cl.trace_file;
+    options.keep_trace = false;
+    options.write_shots = true;
+    options.echo = &std::cout;
+    return headless::run(options, cl.program_args).status;
+}
+
+int run_window(const app::CommandLine& cl) {
+#ifdef TIZZY_HAVE_SDL
+    sdlhost::Options options;
+    options.windowed = cl.windowed;
+    options.volume = cl.volume;
+    options.mute = cl.mute;
+    options.grab = cl.grab;
+    std::vector<std::string> args{"TIZZYMOP.EXE"};
+    args.insert(args.end(), cl.program_args.begin(), cl.program_args.end());
+    return sdlhost::run(options, [&](host::Host& host) {
+        platform::MachineConfig config;
+        return platform::run_program(host, config, args, tizzy::start);
+    });
+#else
+    (void)cl;
+    std::cerr << "tizzymop: this build has no window; use --headless\n";
+    return 1;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::CommandLine cl;
+    try {
+        cl = app::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "tizzymop: " << e.what() << '\n';
+        return 2;
+    }
+    if (cl.help) {
+        std::cout << app::usage_text();
+        return 0;
+    }
+    if (cl.version) {
+        std::cout << "tizzymop " TIZZY_VERSION " (the toy's own version 4.1)\n";
+        return 0;
+    }
+    try {
+        int status = cl.headless ? run_headless(cl) : run_window(cl);
+        return status & 0xFF;  // a DOS exit status is one byte
+    } catch (const std::exception& e) {
+        std::cerr << "tizzymop: " << e.what() << '\n';
+        return 2;
+    }
+}

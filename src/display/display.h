@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tizzy {
+
+int intialize();
+int intEGA();
+int intCGA();
+
+}  // namespace tizzy

@@ -1,0 +1,199 @@
+#include "hosts/headless/headless.h"
+
+#include <deque>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "frame/frame.h"
+#include "platform/run.h"
+
+namespace headless {
+
+namespace {
+
+constexpr double kUsPerTick = 1e6 / platform::kTicksPerSecond;
+
+// Collects standard output, and copies it on where asked.
+class OutBuffer : public std::stringbuf {
+public:
+    explicit OutBuffer(std::ostream* echo) : echo_(echo) {}
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (echo_) echo_->write(s, n).flush();
+        return std::stringbuf::xsputn(s, n);
+    }
+    int_type overflow(int_type c) override {
+        if (echo_ && c != traits_type::eof()) echo_->put(static_cast<char>(c)).flush();
+        return std::stringbuf::overflow(c);
+    }
+
+private:
+    std::ostream* echo_;
+};
+
+class Recorder : public platform::TraceSink {
+public:
+    Recorder(bool keep, const std::string& file) : keep_(keep) {
+        if (!file.empty()) {
+            file_.open(file);
+            if (!file_) throw std::runtime_error("cannot write trace file " + file);
+        }
+    }
+    void record(const platform::TraceCall& call) override {
+        if (file_.is_open()) file_ << platform::to_json(call) << '\n';
+        if (keep_) calls.push_back(call);
+    }
+    std::vector<platform::TraceCall> calls;
+
+private:
+    bool keep_;
+    std::ofstream file_;
+};
+
+class HeadlessHost : public host::Host {
+public:
+    HeadlessHost(const Options& options, Result& result)
+        : options_(options), result_(result), items_(parse_script(options.keys)) {}
+
+    std::int64_t now_us() override { return now_; }
+
+    host::ClockStart clock_start() override {
+        return {options_.clock_seconds * 1'000'000, options_.epoch};
+    }
+
+    void wait_until(std::int64_t deadline_us) override {
+        if (deadline_us == host::kNoDeadline) {
+            // The program waits for a key: the next one is typed now, or
+            // when its timing says.
+            take_shots();
+            if (next_ >= items_.size()) {
+                ready_.push_back({host::Input::Kind::Quit, {}});
+                return;
+            }
+            now_ = std::max(now_, typed_at(items_[next_]));
+            release();
+            return;
+        }
+        take_shots();
+        if (next_ < items_.size() && items_[next_].delay_ticks && typed_at(items_[next_]) <= deadline_us) {
+            now_ = std::max(now_, typed_at(items_[next_]));
+            release();
+            return;
+        }
+        now_ = std::max(now_, deadline_us);
+        release_due();
+    }
+
+    bool next_input(host::Input& out) override {
+        release_due();
+        if (ready_.empty()) return false;
+        out = ready_.front();
+        ready_.pop_front();
+        return true;
+    }
+
+    void present(const host::Screen&) override {}
+
+    void speaker(double hz) override {
+        if (!result_.speaker.empty() && result_.speaker.back().hz == hz) return;
+        result_.speaker.push_back({now_, hz});
+    }
+
+private:
+    // A timed key comes N ticks after the previous key; an untimed one when
+    // the program asks for it.
+    std::int64_t typed_at(const ScriptItem& item) const {
+        if (!item.delay_ticks) return now_;
+        return last_key_us_ + static_cast<std::int64_t>(*item.delay_ticks * kUsPerTick + 0.5);
+    }
+
+    void take_shots() {
+        while (next_ < items_.size() && items_[next_].kind == ScriptItem::Kind::Shot) {
+            Snapshot shot = snapshot_of(platform::machine().screen());
+            if (options_.write_shots) write_png(shot, items_[next_].shot);
+            result_.shots[items_[next_].shot] = std::move(shot);
+            ++next_;
+        }
+    }
+
+    void release() {
+        ready_.push_back({host::Input::Kind::Key, items_[next_].key});
+        last_key_us_ = now_;
+        ++next_;
+    }
+
+    void release_due() {
+        for (;;) {
+            take_shots();
+            if (next_ >= items_.size() || !items_[next_].delay_ticks || typed_at(items_[next_]) > now_) return;
+            release();
+        }
+    }
+
+    const Options& options_;
+    Result& result_;
+    std::vector<ScriptItem> items_;
+    std::size_t next_ = 0;
+    std::int64_t now_ = 0;
+    std::int64_t last_key_us_ = 0;
+    std::deque<host::Input> ready_;
+};
+
+}  // namespace
+
+std::string Snapshot::text_row(int row) const {
+    std::string text;
+    for (int c = 0; c < columns; ++c) text += static_cast<char>(cells[static_cast<std::size_t>(row) * columns + c] & 0xFF);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+Snapshot snapshot_of(const host::Screen& screen) {
+    Snapshot s;
+    s.graphics = screen.graphics;
+    s.width = screen.width;
+    s.height = screen.height;
+    if (screen.graphics) s.pixels.assign(screen.pixels, screen.pixels + static_cast<std::size_t>(screen.width) * screen.height);
+    s.palette = screen.palette;
+    s.columns = screen.columns;
+    s.rows = screen.rows;
+    s.cells.assign(screen.cells, screen.cells + static_cast<std::size_t>(screen.columns) * screen.rows);
+    s.cursor_column = screen.cursor_column;
+    s.cursor_row = screen.cursor_row;
+    return s;
+}
+
+Result run(const Options& options, const std::vector<std::string>& program_args) {
+    Result result;
+    HeadlessHost host(options, result);
+    Recorder recorder(options.keep_trace, options.trace_file);
+    OutBuffer buffer(options.echo);
+    std::ostream out(&buffer);
+
+    platform::MachineConfig config;
+    config.adapter = options.adapter;
+    config.start_text_mode = options.text_mode;
+    config.out = &out;
+    config.trace = &recorder;
+    config.driver_dir = options.driver_dir;
+
+    std::vector<std::string> args{"TIZZYMOP.EXE"};
+    args.insert(args.end(), program_args.begin(), program_args.end());
+    result.status = platform::run_program(host, config, args, [&](int argc, char** argv) {
+        try {
+            tizzy::start(argc, argv);
+        } catch (...) {
+            result.last_screen = snapshot_of(platform::machine().screen());
+            throw;
+        }
+    });
+    result.end_us = host.now_us();
+    result.out = buffer.str();
+    result.trace = std::move(recorder.calls);
+    return result;
+}
+
+}  // namespace headless

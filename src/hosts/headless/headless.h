@@ -1,0 +1,80 @@
+// The program on a virtual clock: keys from a script, every call recorded,
+// pictures of the screen on request. A whole pop with its tunes runs in a
+// moment and repeats exactly, tick for tick.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/trace.h"
+
+namespace headless {
+
+struct Options {
+    std::string keys;                     // the --keys script
+    platform::Adapter adapter = platform::Adapter::Vga;
+    int text_mode = 3;
+    std::int64_t clock_seconds = 9 * 3600;  // time of day at start
+    std::int64_t epoch = 631152000;         // what time() gives at start
+    std::string driver_dir = ".";
+    bool keep_trace = true;               // keep the calls in Result::trace
+    std::string trace_file;               // also write them as JSON Lines
+    bool write_shots = false;             // write <shot FILE> pictures as PNG files
+    std::ostream* echo = nullptr;         // also copy standard output here as it is printed
+};
+
+// A copy of what the screen showed.
+struct Snapshot {
+    bool graphics = false;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;  // colour numbers
+    std::array<host::Rgb, 16> palette{};
+    int columns = 0, rows = 0;
+    std::vector<std::uint16_t> cells;
+    int cursor_column = 0, cursor_row = 0;
+
+    std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    host::Rgb rgb(int x, int y) const { return palette[at(x, y)]; }
+    std::string text_row(int row) const;
+};
+
+// A sound change as heard: the pitch the timer really gives, or 0.
+struct SpeakerEvent {
+    std::int64_t us;
+    double hz;
+};
+
+struct Result {
+    int status = 0;
+    std::string out;                        // standard output
+    std::vector<platform::TraceCall> trace;
+    std::map<std::string, Snapshot> shots;  // by the name given in <shot NAME>
+    std::vector<SpeakerEvent> speaker;
+    Snapshot last_screen;                   // what was shown when the run ended
+    std::int64_t end_us = 0;
+};
+
+struct ScriptItem {
+    enum class Kind { Key, Shot } kind = Kind::Key;
+    host::Keystroke key;
+    std::optional<int> delay_ticks;  // <+N> before it: typed N ticks after the previous key
+    std::string shot;
+};
+
+// The --keys language; throws std::invalid_argument with a readable message.
+std::vector<ScriptItem> parse_script(const std::string& script);
+
+Snapshot snapshot_of(const host::Screen& screen);
+// Writes the picture as the user would see it, at its true mode size.
+void write_png(const Snapshot& snapshot, const std::string& path);
+
+// Parse errors in the script are reported as std::invalid_argument.
+Result run(const Options& options, const std::vector<std::string>& program_args);
+
+}  // namespace headless

@@ -1,0 +1,70 @@
+#include <stdexcept>
+
+#include "hosts/headless/headless.h"
+#include "platform/bioskeys.h"
+
+namespace headless {
+
+namespace {
+
+[[noreturn]] void bad(const std::string& what, std::size_t at) {
+    throw std::invalid_argument("key script, at character " + std::to_string(at + 1) + ": " + what);
+}
+
+host::Keystroke named_item(const std::string& body, std::size_t at) {
+    std::string name = body;
+    int modifiers = 0;
+    while (name.size() > 2 && name[1] == '-') {
+        switch (name[0]) {
+            case 's': modifiers |= platform::kShift; break;
+            case 'c': modifiers |= platform::kCtrl; break;
+            case 'a': modifiers |= platform::kAlt; break;
+            default: bad("unknown modifier '" + name.substr(0, 2) + "' in <" + body + ">", at);
+        }
+        name.erase(0, 2);
+    }
+    std::optional<host::Keystroke> key;
+    if (name == "lt") key = platform::bios_char_key('<', modifiers);
+    else if (auto named = platform::named_key_from_name(name)) key = platform::bios_named_key(*named, modifiers);
+    else if (name.size() == 1 && name[0] > ' ' && name[0] < 0x7F) key = platform::bios_char_key(static_cast<unsigned char>(name[0]), modifiers);
+    else bad("unknown key <" + body + ">", at);
+    if (!key) bad("the BIOS stores nothing for <" + body + ">", at);
+    return *key;
+}
+
+}  // namespace
+
+std::vector<ScriptItem> parse_script(const std::string& script) {
+    std::vector<ScriptItem> items;
+    std::optional<int> delay;
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        auto c = static_cast<unsigned char>(script[i]);
+        if (c != '<') {
+            if (c < ' ' || c == 0x7F) bad("control character " + std::to_string(c) + "; use a named key", i);
+            items.push_back({ScriptItem::Kind::Key, *platform::bios_char_key(c, 0), delay, {}});
+            delay.reset();
+            continue;
+        }
+        std::size_t close = script.find('>', i + 1);
+        if (close == std::string::npos) bad("'<' without '>' (type < as <lt>)", i);
+        std::string body = script.substr(i + 1, close - i - 1);
+        if (body.rfind("shot ", 0) == 0) {
+            std::string file = body.substr(5);
+            if (file.empty()) bad("<shot> needs a file name", i);
+            items.push_back({ScriptItem::Kind::Shot, {}, std::nullopt, file});
+        } else if (!body.empty() && body[0] == '+') {
+            std::string digits = body.substr(1);
+            if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+                bad("<+N> needs a number of ticks, got <" + body + ">", i);
+            delay = std::stoi(digits);
+        } else {
+            items.push_back({ScriptItem::Kind::Key, named_item(body, i), delay, {}});
+            delay.reset();
+        }
+        i = close;
+    }
+    if (delay) bad("<+N> at the end has no key to time", script.size() - 1);
+    return items;
+}
+
+}  // namespace headless

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace tizzy {
+
+int createnote();
+int extendedkey();
+
+}  // namespace tizzy

@@ -1,0 +1,75 @@
+// The one interface a machine provides to the platform. The SDL host is a real
+// window, speaker and keyboard; the headless host runs on a virtual clock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+
+namespace host {
+
+inline constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
+
+// A keystroke as the BIOS stores it in its type-ahead buffer.
+struct Keystroke {
+    std::uint8_t scan = 0;
+    std::uint8_t ascii = 0;
+    std::uint16_t word() const { return static_cast<std::uint16_t>(scan << 8 | ascii); }
+};
+
+struct Input {
+    enum class Kind { Key, Quit } kind = Kind::Key;
+    Keystroke key;
+};
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+// What the monitor shows: the graphics framebuffer (colour numbers, shown
+// through the palette) or the text buffer. Pointers stay valid until the
+// next platform call.
+struct Screen {
+    bool graphics = false;
+    // graphics
+    int width = 0, height = 0;
+    const std::uint8_t* pixels = nullptr;
+    std::array<Rgb, 16> palette{};
+    // text: cells are character | attribute << 8, row after row
+    int columns = 80, rows = 25;
+    const std::uint16_t* cells = nullptr;
+    int cursor_column = 0, cursor_row = 0;
+    // bumped on every change, so a host can skip unchanged frames
+    std::uint64_t serial = 0;
+};
+
+struct ClockStart {
+    std::int64_t time_of_day_us = 0;  // since local midnight
+    std::int64_t epoch_seconds = 0;   // what time() gives at start
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Monotonic microseconds since the machine started.
+    virtual std::int64_t now_us() = 0;
+    virtual ClockStart clock_start() = 0;
+
+    // Block until the deadline passes or input arrives, whichever is first.
+    // With kNoDeadline the caller is waiting for a key.
+    virtual void wait_until(std::int64_t deadline_us) = 0;
+
+    // The next pending input event, in arrival order; false when none.
+    virtual bool next_input(Input& out) = 0;
+
+    // Show this picture. Called when the platform is about to block and the
+    // picture changed, and otherwise at most about once a display refresh.
+    virtual void present(const Screen& screen) = 0;
+
+    // Square wave at hz from now on; 0 is silence.
+    virtual void speaker(double hz) = 0;
+};
+
+}  // namespace host

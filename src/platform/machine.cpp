@@ -1,0 +1,151 @@
+#include "platform/machine.h"
+
+#include <iostream>
+
+#include "platform/xprec.h"
+
+namespace platform {
+
+namespace {
+Machine* current = nullptr;
+constexpr std::int64_t kPresentIntervalUs = 16'667;  // a display refresh
+constexpr xp::i128 kUsPerTickNum = 65536LL * 1'000'000;  // us per tick = this / 1193182
+}  // namespace
+
+Machine& machine() { return *current; }
+void attach_machine(Machine* m) { current = m; }
+
+std::optional<Adapter> adapter_from_name(std::string_view name) {
+    static constexpr std::pair<std::string_view, Adapter> names[] = {
+        {"vga", Adapter::Vga},       {"ega", Adapter::Ega},   {"ega64", Adapter::Ega64},
+        {"egamono", Adapter::EgaMono}, {"cga", Adapter::Cga}, {"mcga", Adapter::Mcga},
+        {"att", Adapter::Att},       {"herc", Adapter::Herc}, {"pc3270", Adapter::Pc3270},
+        {"ibm8514", Adapter::Ibm8514}, {"none", Adapter::None},
+    };
+    for (auto [n, a] : names)
+        if (n == name) return a;
+    return std::nullopt;
+}
+
+std::string_view adapter_name(Adapter adapter) {
+    switch (adapter) {
+        case Adapter::Vga: return "vga";
+        case Adapter::Ega: return "ega";
+        case Adapter::Ega64: return "ega64";
+        case Adapter::EgaMono: return "egamono";
+        case Adapter::Cga: return "cga";
+        case Adapter::Mcga: return "mcga";
+        case Adapter::Att: return "att";
+        case Adapter::Herc: return "herc";
+        case Adapter::Pc3270: return "pc3270";
+        case Adapter::Ibm8514: return "ibm8514";
+        case Adapter::None: return "none";
+    }
+    return "?";
+}
+
+// The count keeps going past midnight instead of restarting at 0, so a wait
+// that began before midnight still ends after its own length.
+std::int32_t tick_at(std::int64_t time_of_day_us, std::int64_t elapsed_us) {
+    xp::i128 us = static_cast<xp::i128>(time_of_day_us) + elapsed_us;
+    return static_cast<std::int32_t>(us * 1193182 / kUsPerTickNum);
+}
+
+std::int64_t us_of_tick(std::int64_t time_of_day_us, std::int64_t tick) {
+    xp::i128 us = (static_cast<xp::i128>(tick) * kUsPerTickNum + 1193182 - 1) / 1193182;
+    return static_cast<std::int64_t>(us - time_of_day_us);
+}
+
+bool KeyBuffer::push(host::Keystroke key) {
+    if (count_ == kCapacity) return false;
+    slots_[(head_ + count_) % slots_.size()] = key;
+    ++count_;
+    return true;
+}
+
+host::Keystroke KeyBuffer::pop() {
+    host::Keystroke key = slots_[head_];
+    head_ = (head_ + 1) % static_cast<int>(slots_.size());
+    --count_;
+    return key;
+}
+
+Machine::Machine(host::Host& host, MachineConfig config)
+    : host_(host), config_(std::move(config)), start_(host.clock_start()) {
+    pc.text_mode = config_.start_text_mode;
+    int columns = (pc.text_mode == 0 || pc.text_mode == 1) ? 40 : 80;
+    pc.console.reset(columns, 25);
+}
+
+std::ostream& Machine::out() { return config_.out ? *config_.out : std::cout; }
+
+std::int32_t Machine::ticks() { return tick_at(start_.time_of_day_us, host_.now_us()); }
+
+void Machine::pump_input() {
+    host::Input input;
+    while (host_.next_input(input)) {
+        if (input.kind == host::Input::Kind::Quit) throw QuitRequest{};
+        keys_.push(input.key);  // a full buffer loses the key, as on a PC
+    }
+}
+
+void Machine::poll() {
+    pump_input();
+    if (polled_ && keys_.empty()) {
+        block_until(us_of_tick(start_.time_of_day_us, ticks() + 1));
+    } else if (dirty_ && host_.now_us() - last_present_us_ >= kPresentIntervalUs) {
+        present_if_changed(false);
+    }
+    polled_ = true;
+}
+
+void Machine::wait_for_key() {
+    pump_input();
+    while (keys_.empty()) block_until(host::kNoDeadline);
+    polled_ = false;
+}
+
+void Machine::block_until(std::int64_t deadline_us) {
+    present_if_changed(false);
+    host_.wait_until(deadline_us);
+    pump_input();
+}
+
+void Machine::screen_changed() {
+    dirty_ = true;
+    ++serial_;
+}
+
+void Machine::present_if_changed(bool) {
+    if (!dirty_) return;
+    dirty_ = false;
+    last_present_us_ = host_.now_us();
+    host_.present(screen());
+}
+
+host::Screen Machine::screen() {
+    host::Screen s;
+    s.serial = serial_;
+    s.columns = pc.console.columns();
+    s.rows = pc.console.rows();
+    s.cells = pc.console.cells();
+    s.cursor_column = pc.console.cursor_column();
+    s.cursor_row = pc.console.cursor_row();
+    if (graphics.showing) {
+        s.graphics = true;
+        s.width = graphics.canvas.width();
+        s.height = graphics.canvas.height();
+        s.pixels = graphics.canvas.data();
+        s.palette = graphics.colors;
+        s.palette[0] = ega_color(graphics.bkcolor);
+    }
+    return s;
+}
+
+void Machine::trace(std::string call, std::vector<TraceArg> args, std::optional<long long> ret) {
+    if (!config_.trace) return;
+    TraceCall record{ticks(), host_.now_us(), std::move(call), std::move(args), ret};
+    config_.trace->record(record);
+}
+
+}  // namespace platform
