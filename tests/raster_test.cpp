@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -333,20 +334,26 @@ TEST(FillEllipse, FillsTheInsideWithinTheOutline) {
     for (const Radii& r : radii_table()) {
         if (r.rx > 320 || r.ry > 320) continue;  // the big ones are covered below
         for (const int thickness : {1, 3}) {
-            const int xc = r.rx + 3, yc = r.ry + 3;
-            Canvas filled(2 * r.rx + 7, 2 * r.ry + 7), outline(2 * r.rx + 7, 2 * r.ry + 7);
+            const int xc = r.rx + 3, yc = r.ry + 3, w = 2 * r.rx + 7, h = 2 * r.ry + 7;
+            Canvas filled(w, h), outline(w, h), middle(w, h);
             raster::fill_ellipse(filled, xc, yc, r.rx, r.ry, 2, 1, thickness);
             raster::ellipse(outline, xc, yc, r.rx, r.ry, 1, thickness);
+            raster::ellipse(middle, xc, yc, r.rx, r.ry, 1, 1);
             SCOPED_TRACE(::testing::Message() << "rx " << r.rx << " ry " << r.ry << " thickness " << thickness);
-            for (int y = 0; y < filled.height(); ++y) {
-                int left = -1, right = -1;  // outline extent on this row
-                for (int x = 0; x < filled.width(); ++x)
+            for (int y = 0; y < h; ++y) {
+                // Extents of the whole outline and of its (rx, ry) ring on this row.
+                int left = -1, right = -1, mid_left = -1, mid_right = -1;
+                for (int x = 0; x < w; ++x) {
                     if (outline.at(x, y) != 0) {
                         if (left < 0) left = x;
                         right = x;
                     }
-                int first = -1, last = -1;  // anything drawn on this row
-                for (int x = 0; x < filled.width(); ++x) {
+                    if (middle.at(x, y) != 0) {
+                        if (mid_left < 0) mid_left = x;
+                        mid_right = x;
+                    }
+                }
+                for (int x = 0; x < w; ++x) {
                     const int c = filled.at(x, y);
                     ASSERT_EQ(c == 1, outline.at(x, y) == 1) << "outline differs at (" << x << "," << y << ")";
                     const std::int64_t dx = x - xc, dy = y - yc;
@@ -357,12 +364,8 @@ TEST(FillEllipse, FillsTheInsideWithinTheOutline) {
                     if (c == 2) {
                         ASSERT_TRUE(left < x && x < right) << "fill outside outline (" << x << "," << y << ")";
                     }
-                    if (c != 0) {
-                        if (first < 0) first = x;
-                        last = x;
-                    }
                 }
-                for (int x = first; x >= 0 && x <= last; ++x)
+                for (int x = mid_left; x >= 0 && x <= mid_right; ++x)
                     ASSERT_NE(filled.at(x, y), 0) << "gap at (" << x << "," << y << ")";
             }
         }

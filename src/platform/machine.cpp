@@ -91,12 +91,19 @@ void Machine::pump_input() {
 
 void Machine::poll() {
     pump_input();
-    if (polled_ && keys_.empty()) {
-        block_until(us_of_tick(start_.time_of_day_us, ticks() + 1));
+    std::int32_t tick = ticks();
+    if (!polled_ || tick != last_poll_tick_ || keys_.size() != last_poll_keys_) quiet_polls_ = 0;
+    last_poll_tick_ = tick;
+    last_poll_keys_ = keys_.size();
+    polled_ = true;
+    if (++quiet_polls_ > kPollsBeforeSleep) {
+        block_until(us_of_tick(start_.time_of_day_us, tick + 1));
+        quiet_polls_ = 0;
+        last_poll_tick_ = ticks();
+        last_poll_keys_ = keys_.size();
     } else if (dirty_ && host_.now_us() - last_present_us_ >= kPresentIntervalUs) {
         present_if_changed(false);
     }
-    polled_ = true;
 }
 
 void Machine::wait_for_key() {

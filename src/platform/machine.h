@@ -110,10 +110,14 @@ public:
     // Something observable happened (drawing, sound, a key read): the next
     // poll must not sleep.
     void activity() { polled_ = false; }
-    // The program looked at the clock or the keyboard. A poll straight after
-    // another one, with no keystroke waiting, sleeps until the next tick or
-    // until a key arrives: nothing the program can see changes meanwhile.
+    // The program looked at the clock or the keyboard. When it keeps polling
+    // with nothing drawn, sounded or read in between, in the same tick and
+    // with no new keystroke, it is spinning: it sleeps until the next
+    // tick or until a key arrives, since nothing it can see changes
+    // meanwhile. A few polls are let through first, so that a loop's exit
+    // followed by one more clock read sees the same tick a PC would.
     void poll();
+    static constexpr int kPollsBeforeSleep = 3;
     // Block until a keystroke is in the buffer.
     void wait_for_key();
 
@@ -139,6 +143,9 @@ private:
     host::ClockStart start_;
     KeyBuffer keys_;
     bool polled_ = false;
+    int quiet_polls_ = 0;
+    std::int32_t last_poll_tick_ = -1;
+    int last_poll_keys_ = 0;
     bool dirty_ = true;
     std::uint64_t serial_ = 1;
     std::int64_t last_present_us_ = -1'000'000;

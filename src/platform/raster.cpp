@@ -53,35 +53,30 @@ bool pattern_bit(std::uint16_t pattern, i64 step) { return ((pattern >> (15 - (s
 // (0, ry) down to the side (rx, 0), and reports each row's run of pixels as
 // run(dy, x_from, x_to). Every row 0..ry is reported exactly once, so the
 // same walk gives both the outline and the fill extents.
+//
+// Each step moves right, down or diagonally, deciding at two midpoints, so
+// one loop covers the flat and the steep part alike; switching halves on the
+// slope left a pixel out of place where a flat ellipse turns.
 template <class RunFn>
 void walk_quadrant(i64 rx, i64 ry, RunFn&& run) {
     const i64 rx2 = rx * rx;
     const i64 ry2 = ry * ry;
     const i64 limit = 4 * rx2 * ry2;
+    // The ellipse equation at (x2/2, y2/2), scaled by 4: negative inside.
+    auto f = [&](i64 x2, i64 y2) { return ry2 * x2 * x2 + rx2 * y2 * y2 - limit; };
     i64 x = 0;
     i64 y = ry;
     i64 run_from = 0;
-    // Shallow part, one pixel per column while the slope at the next
-    // midpoint (x+1, y-1/2) is under 1. Everything is scaled by 4 to stay
-    // in integers.
-    while (2 * ry2 * (x + 1) < rx2 * (2 * y - 1)) {
-        const i64 f = 4 * ry2 * (x + 1) * (x + 1) + rx2 * (2 * y - 1) * (2 * y - 1) - limit;
-        if (f >= 0) {  // midpoint on or outside the curve: step in
-            run(y, run_from, x);
-            --y;
-            run_from = x + 1;
-        }
-        ++x;
-    }
-    // Steep part, one pixel per row, deciding at the midpoint (x+1/2, y-1).
     while (y > 0) {
-        const i64 f = ry2 * (2 * x + 1) * (2 * x + 1) + 4 * rx2 * (y - 1) * (y - 1) - limit;
+        if (f(2 * x + 2, 2 * y - 1) < 0) {  // curve still above (x+1, y-1/2): stay on this row
+            ++x;
+            continue;
+        }
         run(y, run_from, x);
+        if (f(2 * x + 1, 2 * y - 2) < 0) ++x;  // curve beyond (x+1/2, y-1): step out as well
         --y;
-        if (f < 0) ++x;  // midpoint strictly inside: step out
         run_from = x;
     }
-    // Flat ellipses reach row 0 before the side; finish the row out to rx.
     run(0, run_from, rx);
 }
 

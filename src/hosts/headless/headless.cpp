@@ -15,23 +15,29 @@ namespace {
 
 constexpr double kUsPerTick = 1e6 / platform::kTicksPerSecond;
 
-// Collects standard output, and copies it on where asked.
-class OutBuffer : public std::stringbuf {
+// Collects standard output, and copies it on where asked. Unbuffered, so
+// every byte goes through exactly one of the two overrides.
+class OutBuffer : public std::streambuf {
 public:
     explicit OutBuffer(std::ostream* echo) : echo_(echo) {}
+    const std::string& str() const { return text_; }
 
 protected:
     std::streamsize xsputn(const char* s, std::streamsize n) override {
+        text_.append(s, static_cast<std::size_t>(n));
         if (echo_) echo_->write(s, n).flush();
-        return std::stringbuf::xsputn(s, n);
+        return n;
     }
     int_type overflow(int_type c) override {
-        if (echo_ && c != traits_type::eof()) echo_->put(static_cast<char>(c)).flush();
-        return std::stringbuf::overflow(c);
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        char ch = traits_type::to_char_type(c);
+        xsputn(&ch, 1);
+        return c;
     }
 
 private:
     std::ostream* echo_;
+    std::string text_;
 };
 
 class Recorder : public platform::TraceSink {
@@ -167,6 +173,12 @@ Snapshot snapshot_of(const host::Screen& screen) {
 }
 
 Result run(const Options& options, const std::vector<std::string>& program_args) {
+    std::vector<std::string> args{"TIZZYMOP.EXE"};
+    args.insert(args.end(), program_args.begin(), program_args.end());
+    return run_with(options, args, [](int argc, char** argv) { tizzy::start(argc, argv); });
+}
+
+Result run_with(const Options& options, const std::vector<std::string>& args, const platform::ProgramMain& program) {
     Result result;
     HeadlessHost host(options, result);
     Recorder recorder(options.keep_trace, options.trace_file);
@@ -180,11 +192,9 @@ Result run(const Options& options, const std::vector<std::string>& program_args)
     config.trace = &recorder;
     config.driver_dir = options.driver_dir;
 
-    std::vector<std::string> args{"TIZZYMOP.EXE"};
-    args.insert(args.end(), program_args.begin(), program_args.end());
     result.status = platform::run_program(host, config, args, [&](int argc, char** argv) {
         try {
-            tizzy::start(argc, argv);
+            program(argc, argv);
         } catch (...) {
             result.last_screen = snapshot_of(platform::machine().screen());
             throw;

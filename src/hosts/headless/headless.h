@@ -12,6 +12,7 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/run.h"
 #include "platform/trace.h"
 
 namespace headless {
@@ -76,5 +77,8 @@ void write_png(const Snapshot& snapshot, const std::string& path);
 
 // Parse errors in the script are reported as std::invalid_argument.
 Result run(const Options& options, const std::vector<std::string>& program_args);
+
+// The same machine running some other code in place of the program.
+Result run_with(const Options& options, const std::vector<std::string>& args, const platform::ProgramMain& program);
 
 }  // namespace headless

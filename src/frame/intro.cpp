@@ -1,0 +1,75 @@
+#include <array>
+#include <cstddef>
+
+#include "frame/frame.h"
+#include "frame/state.h"
+#include "platform/graphics.h"
+#include "platform/pc.h"
+
+namespace tizzy {
+
+namespace {
+
+// Who made it: printed at the end of the title line.
+constexpr char kMakersNotice[] = "Tizzymop developers";
+
+template <std::size_t A, std::size_t B>
+constexpr std::array<char, A + B - 1> joined(const char (&a)[A], const char (&b)[B]) {
+    std::array<char, A + B - 1> out{};
+    for (std::size_t i = 0; i + 1 < A; ++i) out[i] = a[i];
+    for (std::size_t i = 0; i < B; ++i) out[A - 1 + i] = b[i];
+    return out;
+}
+
+constexpr auto kTitle = joined("\n     Tizzymop                Version 4.1         ", kMakersNotice);
+
+}  // namespace
+
+int intro() {
+    // Read on the text screen; play goes back to the same graphics mode.
+    int mode = bgi::getgraphmode();
+    bgi::restorecrtmode();
+
+    pc::printf("%s%s%s", kTitle.data(),
+               "\n\nHit QU to exit program.    Hit QU to exit program.    Hit QU to exit program.",
+               "\nHit QU to exit program.    Hit QU to exit program.    Hit QU to exit program.");
+    pc::printf("%s%s", "\n\nRun Options------Display: ", bgi::getdrivername());
+    if (pc::directvideo)
+        pc::printf("%svia directly writing to video RAM.", "\n       Display interface: ");
+    else
+        pc::printf("%svia DOS BIOS calls.", "\n       Display interface: ");
+    pc::printf("\n             Screen size: %u by %u", g.screenx, g.screeny);
+    pc::printf("\nMaximum number of colors: %u", g.maxnumcolors);
+
+    // Four colours have no blue or white: only the letters that still mean something.
+    if (g.maxnumcolors == 16)
+        pc::printf("%s%s%s%s%s%s%s%s%s\n%s",
+                   "\n\nHitting any key causes a balloon to be drawn.  Hitting the up-arrow key",
+                   "\ncauses the balloon to grow until it pops, hitting the down-arrow key causes",
+                   "\nthe balloon to shrink until it disappears.  Each key causes a different tone.",
+                   "\nThe balloons are random size and color.",
+                   "\n\n                    Hitting the G makes green balloons",
+                   "\n                                B makes blue balloons",
+                   "\n                                R makes red balloons",
+                   "\n                                Y makes yellow balloons",
+                   "\n                                W makes white balloons", "\nFor help, enter: Tizzymop ?");
+    else
+        pc::printf("%s%s%s%s%s%s%s\n\n%s",
+                   "\n\nHitting any key causes a balloon to be drawn.  Hitting the up-arrow key",
+                   "\ncauses the balloon to grow until it pops, hitting the down-arrow key causes",
+                   "\nthe balloon to shrink until it disappears.  Each key causes a different tone.",
+                   "\nThe balloons are random size and color.",
+                   "\n\n                    Hitting the Y makes yellow balloons",
+                   "\n                                G makes green balloons",
+                   "\n                                R makes red balloons", "\nFor help, enter: Tizzymop ?");
+    pc::printf("\n%s", "\nHit any key to continue.");
+
+    // One byte only: an arrow's scan code stays for the key loop.
+    pc::getch();
+
+    bgi::setgraphmode(mode);
+    bgi::setbkcolor(g.backcolor);
+    return 0;
+}
+
+}  // namespace tizzy

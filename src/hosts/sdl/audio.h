@@ -1,0 +1,55 @@
+// The speaker on the sound card: pitch changes stamped with the time they
+// were asked for, played at that same spacing a few milliseconds later.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hosts/sdl/synth.h"
+#include "hosts/sdl/tone_schedule.h"
+
+namespace sdlhost {
+
+std::int64_t monotonic_us();
+
+class SpeakerOut {
+public:
+    SpeakerOut() = default;
+    ~SpeakerOut();
+    SpeakerOut(const SpeakerOut&) = delete;
+    SpeakerOut& operator=(const SpeakerOut&) = delete;
+
+    // Empty on success, else why there is no sound.
+    std::string open(int volume);
+    // Stops the tone, lets the cone come to rest, closes the device.
+    void close();
+    bool is_open() const { return device_ != 0; }
+
+    void set(double hz, std::int64_t at_us);
+
+    int sample_rate() const { return rate_; }
+    int buffer_frames() const { return frames_; }
+
+    // Peak of the square wave for a volume of 0..100: gentle at the default.
+    static float amplitude_for_volume(int volume);
+
+private:
+    static void callback(void* self, Uint8* stream, int len);
+    void fill(float* out, int frames);
+
+    SDL_AudioDeviceID device_ = 0;
+    int rate_ = 0, frames_ = 0;
+    // the audio thread's own
+    std::unique_ptr<SpeakerSynth> synth_;
+    std::unique_ptr<ToneSchedule> schedule_;
+
+    std::mutex mutex_;
+    std::vector<ToneChange> incoming_;  // guarded by mutex_
+};
+
+}  // namespace sdlhost

@@ -1,0 +1,52 @@
+// The window and what it shows: a mode's picture, sharp and 4:3, in black.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/render.h"
+
+namespace sdlhost {
+
+class Display {
+public:
+    Display() = default;
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // Empty on success, else why there is no window.
+    std::string open(bool windowed, bool grab);
+    void close();
+
+    // Shows this picture now and keeps it for redraws.
+    void show(const platform::Image& image);
+    // After the window was exposed, resized or its renderer reset.
+    void redraw();
+    void renderer_reset();
+
+    SDL_Window* window() const { return window_; }
+    Uint32 window_id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+    bool grabbing() const { return grab_; }
+    // Takes the keyboard again, e.g. after the window got focus back.
+    void regrab();
+    void release_grab();
+
+private:
+    bool upload();
+    void draw();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    bool targets_ = false;  // the renderer can draw into textures
+    int max_texture_w_ = 0, max_texture_h_ = 0;
+    bool grab_ = false;
+    SDL_Texture* native_ = nullptr;  // the picture at its mode size
+    int native_w_ = 0, native_h_ = 0;
+    SDL_Texture* mid_ = nullptr;  // blown up by whole pixels
+    int mid_w_ = 0, mid_h_ = 0;
+    platform::Image image_;
+};
+
+}  // namespace sdlhost

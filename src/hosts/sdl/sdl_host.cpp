@@ -1,0 +1,265 @@
+#include "hosts/sdl/sdl_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <ctime>
+#include <deque>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/sdl/audio.h"
+#include "hosts/sdl/display.h"
+#include "hosts/sdl/instance_lock.h"
+#include "hosts/sdl/keymap.h"
+#include "platform/render.h"
+
+namespace sdlhost {
+
+namespace {
+
+// The VGA cursor changes every 16 frames of its 70.086 Hz refresh.
+constexpr std::int64_t kBlinkUs = 228'290;
+// A close request this soon after Alt+F4 is the system acting on the key.
+constexpr std::int64_t kAltF4CloseUs = 500'000;
+constexpr std::int64_t kPumpIntervalUs = 1'000;
+
+host::ClockStart local_clock_start() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    auto micros = duration_cast<microseconds>(now.time_since_epoch()).count() % 1'000'000;
+    host::ClockStart start;
+    start.time_of_day_us = (local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec) * 1'000'000LL + micros;
+    start.epoch_seconds = static_cast<std::int64_t>(t);
+    return start;
+}
+
+}  // namespace
+
+struct SdlHost::Impl {
+    Options options;
+    Display display;
+    SpeakerOut sound;
+    std::int64_t start_us = monotonic_us();
+    host::ClockStart clock = local_clock_start();
+
+    std::deque<host::Input> inputs;
+    bool quit_requested = false;
+    bool accept_late_text = true;
+    std::int64_t last_pump_us = LLONG_MIN / 2;
+    std::int64_t alt_f4_us = LLONG_MIN / 2;
+
+    // what the monitor shows
+    bool shown = false;
+    bool graphics = false;
+    std::uint64_t serial = 0;
+    host::Screen text;  // cells point into text_cells
+    std::vector<std::uint16_t> text_cells;
+    bool cursor_drawn = false;
+
+    std::int64_t now() const { return monotonic_us() - start_us; }
+    bool showing_text() const { return shown && !graphics; }
+    bool cursor_phase(std::int64_t t) const { return (t / kBlinkUs) % 2 == 0; }
+    std::int64_t next_blink(std::int64_t t) const { return (t / kBlinkUs + 1) * kBlinkUs; }
+
+    void draw_text() {
+        cursor_drawn = cursor_phase(now());
+        display.show(platform::render_screen(text, cursor_drawn));
+    }
+
+    void present(const host::Screen& s) {
+        if (shown && s.serial == serial && s.graphics == graphics) return;
+        shown = true;
+        serial = s.serial;
+        graphics = s.graphics;
+        if (graphics) {
+            display.show(platform::render_screen(s, false));
+            return;
+        }
+        text = s;
+        std::size_t count = static_cast<std::size_t>(s.columns) * s.rows;
+        text_cells.assign(s.cells, s.cells ? s.cells + count : s.cells);
+        text.cells = text_cells.empty() ? nullptr : text_cells.data();
+        draw_text();
+    }
+
+    void blink() {
+        if (showing_text() && cursor_phase(now()) != cursor_drawn) draw_text();
+    }
+
+    void quit() {
+        quit_requested = true;
+        inputs.push_back({host::Input::Kind::Quit, {}});
+    }
+
+    void add_keys(const std::vector<host::Keystroke>& keys) {
+        for (auto k : keys) inputs.push_back({host::Input::Kind::Key, k});
+    }
+
+    void key_down(const SDL_KeyboardEvent& key) {
+        if (key.keysym.sym == SDLK_F4 && (key.keysym.mod & KMOD_ALT)) alt_f4_us = now();
+        // The text a key types follows its key event straight away.
+        std::optional<std::string> typed;
+        SDL_Event next;
+        if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT &&
+            SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
+            typed = next.text.text;
+        KeyResult r = keystrokes_for_key(key.keysym, typed ? std::optional<std::string_view>(*typed) : std::nullopt);
+        add_keys(r.keys);
+        if (r.late_text != LateText::Keep) accept_late_text = r.late_text == LateText::Use;
+    }
+
+    void window_event(const SDL_WindowEvent& w) {
+        switch (w.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                // Alt+F4 is one of the toy's keys; only a real close quits.
+                if (now() - alt_f4_us > kAltF4CloseUs) quit();
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+                display.redraw();
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                display.regrab();
+                break;
+            default:
+                break;
+        }
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT:  // SIGTERM, SIGINT, the session ending
+                quit();
+                break;
+            case SDL_WINDOWEVENT:
+                window_event(e.window);
+                break;
+            case SDL_KEYDOWN:
+                key_down(e.key);
+                break;
+            case SDL_TEXTINPUT:
+                if (accept_late_text) add_keys(keystrokes_for_text(e.text.text));
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                display.redraw();
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                display.renderer_reset();
+                break;
+            default:
+                break;
+        }
+    }
+
+    void pump() {
+        SDL_PumpEvents();
+        last_pump_us = now();
+        SDL_Event e;
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) handle(e);
+        blink();
+    }
+
+    void wait_until(std::int64_t deadline) {
+        for (;;) {
+            pump();
+            if (!inputs.empty()) return;
+            std::int64_t t = now();
+            if (t >= deadline) return;
+            std::int64_t wake = showing_text() ? std::min(deadline, next_blink(t)) : deadline;
+            int timeout = wake == host::kNoDeadline
+                              ? -1
+                              : static_cast<int>(std::min<std::int64_t>((wake - t + 999) / 1000, INT_MAX));
+            SDL_WaitEventTimeout(nullptr, timeout);
+        }
+    }
+
+    // After a failed run: the advice on the text screen stays up until a
+    // key or a close.
+    void linger() {
+        if (!showing_text() || quit_requested) return;
+        inputs.clear();
+        while (inputs.empty()) wait_until(host::kNoDeadline);
+    }
+
+    void shut_down() {
+        sound.close();
+        display.close();
+    }
+};
+
+SdlHost::SdlHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SdlHost::~SdlHost() = default;
+
+std::int64_t SdlHost::now_us() { return impl_->now(); }
+host::ClockStart SdlHost::clock_start() { return impl_->clock; }
+void SdlHost::wait_until(std::int64_t deadline_us) { impl_->wait_until(deadline_us); }
+
+bool SdlHost::next_input(host::Input& out) {
+    // The program polls this in its drawing loops: look at the window often,
+    // but not on every call.
+    if (impl_->now() - impl_->last_pump_us >= kPumpIntervalUs) impl_->pump();
+    if (impl_->inputs.empty()) return false;
+    out = impl_->inputs.front();
+    impl_->inputs.pop_front();
+    return true;
+}
+
+void SdlHost::present(const host::Screen& screen) { impl_->present(screen); }
+
+void SdlHost::speaker(double hz) { impl_->sound.set(hz, monotonic_us()); }
+
+int run(const Options& options, const std::function<int(host::Host&)>& program) {
+    InstanceLock lock(InstanceLock::default_path());
+    if (!lock.held()) {
+        std::cerr << "tizzymop: another copy is already running (only one can have the keyboard)\n";
+        return 1;
+    }
+
+    SDL_SetHint(SDL_HINT_APP_NAME, "Tizzymop");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // we decide what a close means
+    SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::cerr << "tizzymop: cannot open a display (" << SDL_GetError()
+                  << "); run it from a desktop session, or use --headless\n";
+        return 1;
+    }
+    struct SdlQuit {
+        ~SdlQuit() { SDL_Quit(); }
+    } sdl_quit;
+
+    // Only keys, text and the window matter: a waved mouse must not wake us.
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
+                        SDL_FINGERUP, SDL_FINGERMOTION, SDL_KEYUP, SDL_TEXTEDITING, SDL_KEYMAPCHANGED})
+        SDL_EventState(type, SDL_IGNORE);
+
+    auto impl = std::make_unique<SdlHost::Impl>();
+    impl->options = options;
+    if (std::string why = impl->display.open(options.windowed, options.grab); !why.empty()) {
+        std::cerr << "tizzymop: cannot open a window (" << why << ")\n";
+        return 1;
+    }
+    SDL_StartTextInput();
+    if (!options.mute) {
+        if (std::string why = impl->sound.open(options.volume); !why.empty())
+            std::cerr << "tizzymop: no sound (" << why << "); playing silently\n";
+    }
+
+    SdlHost host(std::move(impl));
+    int status = program(host);
+    if (status != 0) host.impl_->linger();
+    host.impl_->shut_down();
+    return status;
+}
+
+}  // namespace sdlhost

@@ -1,0 +1,41 @@
+// The toy in a real window: SDL's screen, sound card and keyboard behind the
+// machine's host interface.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/host.h"
+
+namespace sdlhost {
+
+struct Options {
+    bool windowed = false;
+    int volume = 30;
+    bool mute = false;
+    bool grab = true;
+};
+
+// Opens window + audio, runs program(host) on this thread, closes everything, returns program's status.
+// Returns 1 after printing a clear message on stderr when no display can be opened, or when another copy is running.
+int run(const Options& options, const std::function<int(host::Host&)>& program);
+
+class SdlHost : public host::Host {
+public:
+    ~SdlHost() override;
+
+    std::int64_t now_us() override;
+    host::ClockStart clock_start() override;
+    void wait_until(std::int64_t deadline_us) override;
+    bool next_input(host::Input& out) override;
+    void present(const host::Screen& screen) override;
+    void speaker(double hz) override;
+
+private:
+    friend int run(const Options&, const std::function<int(host::Host&)>&);
+    struct Impl;
+    explicit SdlHost(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sdlhost

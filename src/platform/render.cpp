@@ -1,0 +1,65 @@
+#include "platform/render.h"
+
+namespace platform {
+
+namespace {
+
+#include "platform/font_cp437.inc"
+
+// The sixteen colours of the text attribute, as the VGA's default DAC holds them.
+constexpr std::uint32_t kTextColors[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+std::uint32_t rgb(const host::Rgb& c) {
+    return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+}
+
+Image render_graphics(const host::Screen& s) {
+    Image image{s.width, s.height, {}};
+    image.pixels.resize(static_cast<std::size_t>(s.width) * s.height);
+    if (!s.pixels) return image;
+    std::uint32_t lut[16];
+    for (int i = 0; i < 16; ++i) lut[i] = rgb(s.palette[i]);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = lut[s.pixels[i] & 0x0F];
+    return image;
+}
+
+Image render_text(const host::Screen& s, bool cursor_on) {
+    Image image{s.columns * kCellWidth, s.rows * kCellHeight, {}};
+    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, kTextColors[0]);
+    if (!s.cells) return image;
+    for (int row = 0; row < s.rows; ++row) {
+        for (int column = 0; column < s.columns; ++column) {
+            std::uint16_t cell = s.cells[static_cast<std::size_t>(row) * s.columns + column];
+            auto ch = static_cast<unsigned char>(cell & 0xFF);
+            int attr = cell >> 8;
+            std::uint32_t fg = kTextColors[attr & 0x0F];
+            std::uint32_t bg = kTextColors[(attr >> 4) & 0x07];  // bit 7 is blink, not bright
+            bool has_cursor = cursor_on && row == s.cursor_row && column == s.cursor_column;
+            // The line-drawing block repeats its 8th dot so boxes join up.
+            bool extend = ch >= 0xC0 && ch <= 0xDF;
+            for (int y = 0; y < kCellHeight; ++y) {
+                unsigned bits = kFontCp437[ch * kCellHeight + y];
+                if (has_cursor && y >= kCursorFirstRow && y <= kCursorLastRow) bits = 0xFF;
+                bits <<= 1;
+                if (extend && (bits & 2)) bits |= 1;
+                std::uint32_t* out = &image.pixels[static_cast<std::size_t>(row * kCellHeight + y) * image.width +
+                                                    column * kCellWidth];
+                for (int x = 0; x < kCellWidth; ++x) out[x] = (bits >> (8 - x) & 1) ? fg : bg;
+            }
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+std::uint8_t font_row(unsigned char ch, int row) { return kFontCp437[ch * kCellHeight + row]; }
+
+Image render_screen(const host::Screen& screen, bool cursor_on) {
+    return screen.graphics ? render_graphics(screen) : render_text(screen, cursor_on);
+}
+
+}  // namespace platform

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The toy in a real window under Xvfb: what it shows, that keys reach it,
+# and every way it can end.
+# Usage: window_test.sh TIZZYMOP [WM_CLOSE_HELPER]
+set -u
+
+toy=${1:?usage: window_test.sh TIZZYMOP [WM_CLOSE_HELPER]}
+wm_close=${2:-}
+work=$(mktemp -d)
+failures=0
+passes=0
+xvfb_pid=
+
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+pass() { echo "ok: $1"; passes=$((passes + 1)); }
+fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
+
+# A display number nobody uses.
+for n in $(seq 90 200); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+        display=":$n"
+        break
+    fi
+done
+[ -n "${display:-}" ] || { echo "no free display"; exit 1; }
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+
+# Its own lock directory, so a copy the user runs does not get in the way.
+export XDG_RUNTIME_DIR=$work
+export SDL_AUDIODRIVER=dummy
+
+toy_pid=
+window=
+start_toy() {
+    "$toy" --windowed --mute "$@" >"$work/out.txt" 2>"$work/err.txt" &
+    toy_pid=$!
+    window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$toy_pid" 2>/dev/null | head -1)
+    [ -n "$window" ]
+}
+
+# Waits up to 10 s for the toy to end; sets status (or "hung").
+end_status() {
+    for _ in $(seq 100); do
+        kill -0 "$toy_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$toy_pid" 2>/dev/null; then
+        kill -KILL "$toy_pid" 2>/dev/null
+        wait "$toy_pid" 2>/dev/null
+        status=hung
+        return
+    fi
+    wait "$toy_pid"
+    status=$?
+}
+
+key() { xdotool key --window "$window" "$@"; }
+shot() { sleep 0.7; import -window root "$work/$1.png"; }
+# Largest brightness and saturation anywhere on the screen, 0..1.
+brightest() { convert "$work/$1.png" -colorspace Gray -format '%[fx:maxima]' info:; }
+most_saturated() { convert "$work/$1.png" -colorspace HSL -channel G -separate -format '%[fx:maxima]' info:; }
+differs() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1)" != 0 ]; }
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+
+# --- the intro, a balloon, the keys that end it
+if start_toy; then
+    pass "window appears"
+    shot intro
+    if above "$(brightest intro)" 0.5; then pass "intro text is shown"; else fail "intro screen is black"; fi
+    if above "$(most_saturated intro)" 0.2; then fail "intro text screen has colour in it"; fi
+
+    "$toy" --windowed --mute >"$work/second.out" 2>"$work/second.err"
+    second=$?
+    if [ "$second" = 1 ] && grep -qi "already running" "$work/second.err"; then
+        pass "a second copy says so and ends with 1"
+    else
+        fail "second copy: status $second, said: $(cat "$work/second.err")"
+    fi
+
+    key space
+    key a
+    shot balloon
+    if differs intro balloon; then pass "keys change the picture"; else fail "picture did not change after keys"; fi
+    if above "$(most_saturated balloon)" 0.5; then pass "a coloured balloon is drawn"; else fail "no balloon colour"; fi
+
+    key alt+F4
+    sleep 1
+    if kill -0 "$toy_pid" 2>/dev/null; then pass "Alt+F4 is just a key"; else fail "Alt+F4 closed the toy"; fi
+
+    key q u
+    end_status
+    if [ "$status" = 0 ]; then pass "Q U ends it with 0"; else fail "Q U: status $status"; fi
+else
+    fail "no window within 10 s: $(cat "$work/err.txt")"
+    kill "$toy_pid" 2>/dev/null
+fi
+
+# --- the window manager's close
+if [ -n "$wm_close" ]; then
+    if start_toy; then
+        sleep 0.5
+        "$wm_close" "$window"
+        end_status
+        if [ "$status" = 0 ]; then pass "window close ends it with 0"; else fail "window close: status $status"; fi
+    else
+        fail "no window for the close test"
+    fi
+fi
+
+# --- SIGTERM, on the intro and in the middle of play
+for when in intro play; do
+    if start_toy; then
+        sleep 0.5
+        if [ "$when" = play ]; then
+            key space
+            key Up Up Up
+        fi
+        kill -TERM "$toy_pid"
+        end_status
+        if [ "$status" = 0 ]; then pass "SIGTERM during $when ends it with 0"; else fail "SIGTERM during $when: status $status"; fi
+    else
+        fail "no window for the SIGTERM test"
+    fi
+done
+
+echo "$passes passed, $failures failed"
+[ "$failures" = 0 ]

@@ -1,0 +1,345 @@
+// Start-up, options, display set-up and the PC services under them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "frame/state.h"
+#include "hosts/headless/headless.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+using platform::Adapter;
+using tizzy::g;
+
+namespace {
+
+headless::Result run(std::vector<std::string> args, std::string keys = "", Adapter adapter = Adapter::Vga,
+                     int text_mode = 3) {
+    headless::Options options;
+    options.keys = std::move(keys);
+    options.adapter = adapter;
+    options.text_mode = text_mode;
+    return headless::run(options, args);
+}
+
+std::vector<const platform::TraceCall*> calls_named(const headless::Result& r, const std::string& name) {
+    std::vector<const platform::TraceCall*> found;
+    for (const auto& c : r.trace)
+        if (c.call == name) found.push_back(&c);
+    return found;
+}
+
+long long arg(const platform::TraceCall& c, std::size_t i) { return std::get<long long>(c.args.at(i)); }
+
+}  // namespace
+
+TEST(Options, TableAndEdgeCases) {
+    struct Case {
+        std::vector<std::string> args;
+        int key;
+    } cases[] = {
+        {{}, 0},           {{"vgad"}, 50},         {{"VgAd"}, 50},   {{"VGAD"}, 50},   {{"VGAD2"}, 0},
+        {{"cgad"}, 30},    {{"EGAD"}, 80},         {{"cga"}, 130},   {{"Vga"}, 150},   {{"ega"}, 180},
+        {{"dos"}, 120},    {{"EGA", "CGA"}, 130},  {{"nonsense"}, 0}, {{"VGA", "nonsense"}, 150},
+        {{"-vga"}, 0},
+    };
+    for (const auto& c : cases) {
+        auto r = run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(g.key, c.key) << (c.args.empty() ? "(none)" : c.args[0]);
+    }
+}
+
+TEST(Options, QuestionMarkNeedsOnlyItsFirstCharacterAndEndsBeforeOptionsApply) {
+    auto r = run({"CGA", "?x"}, "ab");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(calls_named(r, "initgraph").empty());
+    EXPECT_NE(r.out.find("Invocation parameters"), std::string::npos);
+}
+
+TEST(Display, EachOptionOnEachAdapter) {
+    struct Case {
+        std::vector<std::string> args;
+        int driver, mode, width, height, colors, direct;
+    } fixed[] = {
+        {{"CGAD"}, 1, 0, 320, 200, 4, 1}, {{"CGA"}, 1, 0, 320, 200, 4, 0},
+        {{"VGAD"}, 9, 0, 640, 200, 16, 1}, {{"VGA"}, 9, 0, 640, 200, 16, 0},
+        {{"EGAD"}, 3, 1, 640, 350, 16, 1}, {{"EGA"}, 3, 1, 640, 350, 16, 0},
+    };
+    const Adapter adapters[] = {Adapter::Vga, Adapter::Ega, Adapter::Ega64, Adapter::Cga, Adapter::Mcga,
+                                Adapter::Att, Adapter::EgaMono, Adapter::Herc, Adapter::Pc3270, Adapter::None};
+    for (auto adapter : adapters) {
+        for (const auto& c : fixed) {
+            auto r = run(c.args, "", adapter);
+            SCOPED_TRACE(std::string(platform::adapter_name(adapter)) + " " + c.args[0]);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(g.graphdriver, c.driver);
+            EXPECT_EQ(g.graphmode, c.mode);
+            EXPECT_EQ(g.screenx, c.width);
+            EXPECT_EQ(g.screeny, c.height);
+            EXPECT_EQ(g.maxnumcolors, c.colors);
+            EXPECT_EQ(pc::directvideo, c.direct);
+        }
+    }
+}
+
+TEST(Display, DetectionPerAdapter) {
+    struct Case {
+        Adapter adapter;
+        int driver, mode, width, height, colors;
+        int status;  // the error exit where the program refuses
+    } cases[] = {
+        {Adapter::Vga, 9, 2, 640, 480, 16, 0},     {Adapter::Ibm8514, 9, 2, 640, 480, 16, 0},
+        {Adapter::Ega, 3, 1, 640, 350, 16, 0},     {Adapter::Ega64, 4, 0, 640, 200, 16, 0},
+        {Adapter::Cga, 1, 0, 320, 200, 4, 0},      {Adapter::Att, 1, 0, 320, 200, 4, 0},
+        {Adapter::Mcga, 2, 0, 320, 200, 4, 0},     {Adapter::EgaMono, 5, 3, 0, 0, 0, 10},
+        {Adapter::Herc, -3, 0, 0, 0, 0, -3},       {Adapter::Pc3270, -3, 0, 0, 0, 0, -3},
+        {Adapter::None, -2, 0, 0, 0, 0, -2},
+    };
+    for (const char* option : {"", "DOS"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(platform::adapter_name(c.adapter)) + " " + option);
+            auto r = run(*option ? std::vector<std::string>{option} : std::vector<std::string>{}, "", c.adapter);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(g.graphdriver, c.driver);
+            EXPECT_EQ(pc::directvideo, *option ? 0 : 1);
+            if (c.status != 0) continue;
+            EXPECT_EQ(g.graphmode, c.mode);
+            EXPECT_EQ(g.screenx, c.width);
+            EXPECT_EQ(g.screeny, c.height);
+            EXPECT_EQ(g.maxnumcolors, c.colors);
+        }
+    }
+}
+
+TEST(Display, DefaultRunStartsGraphicsIn640x480x16) {
+    auto r = run({}, "QU");
+    auto init = calls_named(r, "initgraph");
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0]->ret, 9);
+    EXPECT_EQ(arg(*init[0], 1), 2);
+    ASSERT_EQ(r.shots.size(), 0u);
+    EXPECT_EQ(g.screenx, 640);
+    EXPECT_EQ(g.screeny, 480);
+    EXPECT_EQ(g.maxnumcolors, 16);
+}
+
+TEST(Display, WorkedValuesOfTheDerivedVariables) {
+    struct Case {
+        std::vector<std::string> args;
+        int popleft, popright, popbot, poptop, x05, x95, x90, y05, y95, y90, xlo, xhi, ylo, yhi;
+        int bowside1, bowtop1;
+    } cases[] = {
+        {{}, -95, 735, -71, 551, 19, 620, 576, 14, 465, 432, 128, 510, 96, 382, 320, 384},
+        {{"EGA"}, -95, 735, -52, 402, 19, 620, 576, 10, 339, 315, 128, 510, 70, 278, 320, 280},
+        {{"VGA"}, -95, 735, -29, 229, 19, 620, 576, 5, 193, 180, 128, 510, 40, 158, 320, 160},
+        {{"CGA"}, -47, 367, -29, 229, 9, 310, 288, 5, 193, 180, 64, 254, 40, 158, 160, 160},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "640 x 480" : c.args[0]);
+        int xmin = 1 << 15, xmax = -1, ymin = 1 << 15, ymax = -1;
+        // Many seeds: the start position must stay in its range.
+        for (int epoch = 0; epoch < 3000; epoch += 7) {
+            headless::Options options;
+            options.epoch = 631152000 + epoch;
+            options.keep_trace = false;
+            headless::run(options, c.args);
+            xmin = std::min<int>(xmin, g.x), xmax = std::max<int>(xmax, g.x);
+            ymin = std::min<int>(ymin, g.y), ymax = std::max<int>(ymax, g.y);
+        }
+        EXPECT_EQ(g.popleft, c.popleft);
+        EXPECT_EQ(g.popright, c.popright);
+        EXPECT_EQ(g.popbot, c.popbot);
+        EXPECT_EQ(g.poptop, c.poptop);
+        EXPECT_EQ(g.screenx05, c.x05);
+        EXPECT_EQ(g.screenx95, c.x95);
+        EXPECT_EQ(g.screenx90, c.x90);
+        EXPECT_EQ(g.screeny05, c.y05);
+        EXPECT_EQ(g.screeny95, c.y95);
+        EXPECT_EQ(g.screeny90, c.y90);
+        EXPECT_GE(xmin, c.xlo);
+        EXPECT_LE(xmax, c.xhi);
+        EXPECT_GE(ymin, c.ylo);
+        EXPECT_LE(ymax, c.yhi);
+        // The extremes are near the ends of the ranges, not stuck in the middle.
+        EXPECT_LT(xmin, c.xlo + 20);
+        EXPECT_GT(xmax, c.xhi - 20);
+        for (int i = 1; i <= 7; ++i) {
+            EXPECT_EQ(g.bowside[i], c.bowside1 - 10 * (i - 1));
+            EXPECT_EQ(g.bowtop[i], c.bowtop1 - 10 * (i - 1));
+        }
+        EXPECT_EQ(g.note_length, 10);
+        EXPECT_GT(10.0 * static_cast<double>(g.rest), 3.0);
+    }
+}
+
+TEST(Display, ColourSchemes) {
+    run({});
+    EXPECT_EQ(g.backcolor, 7);
+    EXPECT_EQ(g.stringcolor, 6);
+    EXPECT_EQ(std::vector<int>(g.bowcolor + 1, g.bowcolor + 8), (std::vector<int>{4, 12, 14, 2, 9, 5, 7}));
+    EXPECT_EQ(std::vector<int>(g.popcolor + 1, g.popcolor + 5), (std::vector<int>{4, 14, 3, 5}));
+    EXPECT_EQ(std::vector<int>(g.bowsound + 1, g.bowsound + 8), (std::vector<int>{341, 341, 320, 320, 288, 288, 256}));
+    run({"CGA"});
+    EXPECT_EQ(g.stringcolor, 2);
+    EXPECT_EQ(std::vector<int>(g.balloncolors, g.balloncolors + 16),
+              (std::vector<int>{3, 2, 1, 3, 2, 1, 1, 1, 2, 2, 10, 3, 12, 12, 3, 3}));
+    EXPECT_EQ(std::vector<int>(g.bowcolor + 1, g.bowcolor + 8), (std::vector<int>{1, 2, 3, 1, 2, 3, 7}));
+}
+
+TEST(TextMode, FortyColumnsSwitchedAndExplainedAtTheEnd) {
+    const std::string note = "\nThis program changed the text mode from 40 columns to 80";
+    struct Case {
+        int start_mode;
+        bool switched;
+        std::string tail;
+    } cases[] = {
+        {0, true, note + "\nTo return the text mode to 40 columns, enter: MODE BW40\n"},
+        {1, true, note + "\nTo return the text mode to 40 columns, enter: MODE CO40\n"},
+        {2, false, ""},
+        {3, false, ""},
+        {7, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start_mode);
+        auto r = run({}, "xQU", Adapter::Vga, c.start_mode);
+        EXPECT_EQ(r.status, 0);
+        auto modes = calls_named(r, "textmode");
+        ASSERT_EQ(modes.size(), c.switched ? 1u : 0u);
+        if (c.switched) {
+            EXPECT_EQ(arg(*modes[0], 0), 2);
+        }
+        // The note comes after graphics are closed, and ends the output.
+        std::string after_close;
+        bool closed = false;
+        for (const auto& call : r.trace) {
+            if (call.call == "closegraph") closed = true;
+            else if (closed && call.call == "print") after_close += std::get<std::string>(call.args[0]);
+        }
+        EXPECT_EQ(after_close, c.tail);
+    }
+}
+
+TEST(Exit, QThenUEndsTheProgram) {
+    for (std::string keys : {"xQU", "xqu", "xQqU", "xqQu"}) {
+        auto r = run({}, keys + "zzz");
+        EXPECT_EQ(r.status, 0);
+        // U's balloon is drawn and the keys after it are never read.
+        auto reads = calls_named(r, "getch");
+        EXPECT_EQ(reads.size(), keys.size()) << keys;
+        EXPECT_EQ(calls_named(r, "closegraph").size(), 1u);
+        EXPECT_EQ(r.trace.back().call, "exit");
+    }
+}
+
+namespace {
+
+headless::Result run_code(const std::function<void()>& code, std::string keys = "", std::int64_t clock = 9 * 3600) {
+    headless::Options options;
+    options.keys = std::move(keys);
+    options.clock_seconds = clock;
+    return headless::run_with(options, {"T"}, [&](int, char**) { code(); });
+}
+
+}  // namespace
+
+TEST(Generator, SequenceFromKnownSeeds) {
+    // Worked out by hand from state * 22695477 + 1, bits 16 to 30.
+    struct Case {
+        unsigned seed;
+        std::vector<int> values;
+    } cases[] = {
+        {1, {346, 130, 10982, 1090, 11656, 7117}},
+        {0x1234, {8151, 11177, 8835, 19970, 20207, 27819}},
+        {0x11234, {8151, 11177, 8835, 19970, 20207, 27819}},  // only 16 bits of the seed count
+    };
+    for (const auto& c : cases) {
+        std::vector<int> got;
+        run_code([&] {
+            pc::srand(c.seed);
+            for (std::size_t i = 0; i < c.values.size(); ++i) got.push_back(pc::rand());
+        });
+        EXPECT_EQ(got, c.values);
+    }
+}
+
+TEST(Clock, TicksSinceMidnightAtTheRightRate) {
+    std::int32_t first = 0, after = 0;
+    auto r = run_code([&] {
+        first = pc::biostime(0, 0);
+        std::int32_t end = first + 182;
+        while (pc::biostime(0, 0) < end) {
+        }
+        after = pc::biostime(0, 0);
+    }, "", 12 * 3600);
+    EXPECT_EQ(first, static_cast<std::int32_t>(12 * 3600 * 1193182.0 / 65536));
+    EXPECT_EQ(after, first + 182);
+    // 182 ticks are ten seconds.
+    EXPECT_NEAR(r.end_us / 1e6, 182 / 18.2065, 0.06);
+}
+
+TEST(Clock, AWaitAcrossMidnightEndsAfterItsLength) {
+    std::int32_t start = 0, after = 0;
+    auto r = run_code([&] {
+        start = pc::biostime(0, 0);
+        std::int32_t end = start + 40;
+        while (pc::biostime(0, 0) < end) {
+        }
+        after = pc::biostime(0, 0);
+    }, "", 23 * 3600 + 59 * 60 + 59);
+    EXPECT_LT(start, platform::kTicksPerDay);
+    EXPECT_EQ(after, start + 40);
+    EXPECT_NEAR(r.end_us / 1e6, 40 / 18.2065, 0.06);
+}
+
+TEST(Keyboard, TypeAheadBufferHoldsFifteen) {
+    for (int typed : {14, 15, 16, 20}) {
+        int waiting = 0;
+        std::string keys;
+        for (int i = 0; i < typed; ++i) keys += "<+0>a";
+        run_code([&] {
+            std::int32_t end = pc::biostime(0, 0) + 5;
+            while (pc::biostime(0, 0) < end) {
+            }
+            while (pc::bioskey(1)) {
+                pc::bioskey(0);
+                ++waiting;
+            }
+        }, keys);
+        EXPECT_EQ(waiting, std::min(typed, 15)) << typed;
+    }
+}
+
+TEST(Keyboard, ExtendedKeysComeAsZeroThenScanCode) {
+    std::vector<int> got;
+    run_code([&] {
+        for (int i = 0; i < 7; ++i) got.push_back(pc::getch());
+    }, "<up>a<f11><a-q><c-a>");
+    EXPECT_EQ(got, (std::vector<int>{0, 72, 'a', 0, 133, 0, 16}));
+}
+
+TEST(Keyboard, KbhitSeesAPendingScanCode) {
+    int before = -1, pending = -1;
+    run_code([&] {
+        pc::getch();
+        pending = pc::kbhit();
+        pc::getch();
+        before = pc::kbhit();
+    }, "<down>");
+    EXPECT_EQ(pending, 1);
+    EXPECT_EQ(before, 0);
+}
+
+TEST(Speaker, PitchIsWhatTheTimerGives) {
+    auto r = run_code([] {
+        pc::sound(18);    // too low for the timer: ignored
+        pc::sound(440);
+        pc::sound(3413);
+        pc::nosound();
+    });
+    ASSERT_EQ(r.speaker.size(), 3u);
+    EXPECT_DOUBLE_EQ(r.speaker[0].hz, 1193182.0 / 2711);  // 1193182 / 440 = 2711.77
+    EXPECT_DOUBLE_EQ(r.speaker[1].hz, 1193182.0 / 349);
+    EXPECT_EQ(r.speaker[2].hz, 0);
+}
