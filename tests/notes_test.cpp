@@ -1,6 +1,6 @@
 // One key, one balloon, one note: the note table, the colour letters, where
 // a balloon goes and how big it is, and the Q U exit.
-#include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "play_support.h"
@@ -133,7 +133,8 @@ TEST(ColourLetters, FixTheBalloonColourOnBothKindsOfScreen) {
 // Every balloon lands where the steps and the four re-placement tests put
 // it, in the colour and size drawn from the generator in the same order.
 TEST(Placement, FollowsTheStepsAndTheFourTests) {
-    const std::string letters = "ABCDEFGHIJKLMNOPRSTVWXYZ";  // no Q, U: no exit
+    // no Q, U: no exit; a few keys outside the table keep the random colour
+    const std::string letters = "ABCDEFGHIJKLMNOPRSTVWXYZ ~\x80";
     constexpr int kKeys = 1000;
     for (const Screen* s : kScreens) {
         SCOPED_TRACE(s->name);

@@ -1,6 +1,3 @@
-#include <array>
-#include <cstddef>
-
 #include "frame/frame.h"
 #include "frame/state.h"
 #include "platform/graphics.h"
@@ -10,18 +7,8 @@ namespace tizzy {
 
 namespace {
 
-// Who made it: printed at the end of the title line.
-constexpr char kMakersNotice[] = "Tizzymop developers";
-
-template <std::size_t A, std::size_t B>
-constexpr std::array<char, A + B - 1> joined(const char (&a)[A], const char (&b)[B]) {
-    std::array<char, A + B - 1> out{};
-    for (std::size_t i = 0; i + 1 < A; ++i) out[i] = a[i];
-    for (std::size_t i = 0; i < B; ++i) out[A - 1 + i] = b[i];
-    return out;
-}
-
-constexpr auto kTitle = joined("\n     Tizzymop                Version 4.1         ", kMakersNotice);
+// The title line ends with the maker's notice.
+constexpr char kTitle[] = "\n     Tizzymop                Version 4.1         Tizzymop developers";
 
 }  // namespace
 
@@ -30,7 +17,7 @@ int intro() {
     int mode = bgi::getgraphmode();
     bgi::restorecrtmode();
 
-    pc::printf("%s%s%s", kTitle.data(),
+    pc::printf("%s%s%s", kTitle,
                "\n\nHit QU to exit program.    Hit QU to exit program.    Hit QU to exit program.",
                "\nHit QU to exit program.    Hit QU to exit program.    Hit QU to exit program.");
     pc::printf("%s%s", "\n\nRun Options------Display: ", bgi::getdrivername());

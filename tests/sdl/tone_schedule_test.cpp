@@ -67,13 +67,13 @@ TEST(ToneSchedule, RegularCallbacksKeepTheSpacingToASample) {
 }
 
 TEST(ToneSchedule, CallbacksThatJitterStillKeepTheSpacing) {
-    std::vector<std::int64_t> t = regular(3'000, 300'000);
+    std::vector<std::int64_t> t = regular(3'000, 1'200'000);
     std::minstd_rand random(7);
     std::uniform_int_distribution<int> jitter(-1000, 1000);  // +-1 ms
     for (auto& when : t) when += jitter(random);
     // a quick run of notes, so some fall at the very end of a buffer
     std::vector<sdlhost::ToneChange> tune;
-    for (int i = 0; i < 60; ++i) tune.push_back({20'000 + i * 3'100 + i * i * 37 % 1'500, i % 2 ? 0.0 : 400.0 + i});
+    for (int i = 0; i < 300; ++i) tune.push_back({20'000 + i * 3'100 + i * i * 37 % 1'500, i % 2 ? 0.0 : 400.0 + i});
     expect_spacing_kept(tune, play(tune, t), 0.25e-3 * kRate);
 }
 
@@ -86,6 +86,16 @@ TEST(ToneSchedule, ChangeIsPlayedWithinEightMillisecondsOfTheCall) {
         EXPECT_GE(rendered_at, kTune[i].us) << "change " << i;
         EXPECT_LE(rendered_at - kTune[i].us, 8'000) << "change " << i;
     }
+}
+
+TEST(ToneSchedule, NoteThatOpensTheDeviceKeepsItsLength) {
+    // the device takes 12 ms to ask for its first buffer
+    Playback run = play({{1'000, 320}, {55'925, 0}, {60'000, 880}}, regular(13'000, 200'000));
+    ASSERT_EQ(run.synth.changes.size(), 3u);
+    EXPECT_EQ(run.synth.changes[0].first, 0);
+    // within a millisecond: the clock eases back to its usual delay meanwhile
+    EXPECT_NEAR(static_cast<double>(run.synth.changes[1].first), 54.925e3 * kRate / 1e6, 48);
+    EXPECT_NEAR(static_cast<double>(run.synth.changes[2].first), 59e3 * kRate / 1e6, 48);
 }
 
 TEST(ToneSchedule, AfterAStallNothingIsLostAndTimingResumes) {

@@ -83,9 +83,10 @@ public:
             release();
             return;
         }
-        take_shots();
-        if (next_ < items_.size() && items_[next_].delay_ticks && typed_at(items_[next_]) <= deadline_us) {
-            now_ = std::max(now_, typed_at(items_[next_]));
+        std::size_t k = next_key();
+        if (k < items_.size() && items_[k].delay_ticks && typed_at(items_[k]) <= deadline_us) {
+            now_ = std::max(now_, typed_at(items_[k]));
+            take_shots();
             release();
             return;
         }
@@ -131,10 +132,18 @@ private:
         ++next_;
     }
 
+    // A shot stands for the moment the key after it is typed.
+    std::size_t next_key() const {
+        std::size_t k = next_;
+        while (k < items_.size() && items_[k].kind == ScriptItem::Kind::Shot) ++k;
+        return k;
+    }
+
     void release_due() {
         for (;;) {
+            std::size_t k = next_key();
+            if (k >= items_.size() || !items_[k].delay_ticks || typed_at(items_[k]) > now_) return;
             take_shots();
-            if (next_ >= items_.size() || !items_[next_].delay_ticks || typed_at(items_[next_]) > now_) return;
             release();
         }
     }

@@ -9,6 +9,7 @@ namespace sdlhost {
 namespace {
 constexpr int kRate = 48000;
 constexpr int kFrames = 256;  // 5.3 ms: a key is heard at once
+constexpr std::int64_t kIdleCloseUs = 3'000'000;
 }  // namespace
 
 std::int64_t monotonic_us() {
@@ -25,6 +26,18 @@ SpeakerOut::~SpeakerOut() { close(); }
 
 std::string SpeakerOut::open(int volume) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
+    amplitude_ = amplitude_for_volume(volume);
+    std::string why = start_device();
+    if (!why.empty()) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return why;
+    }
+    available_ = true;
+    silent_since_us_ = monotonic_us();
+    return {};
+}
+
+std::string SpeakerOut::start_device() {
     SDL_AudioSpec want{}, have{};
     want.freq = kRate;
     want.format = AUDIO_F32SYS;
@@ -34,35 +47,55 @@ std::string SpeakerOut::open(int volume) {
     want.userdata = this;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (device_ == 0) {
-        std::string why = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return why;
-    }
+    if (device_ == 0) return SDL_GetError();
     rate_ = have.freq;
     frames_ = have.samples;
     synth_ = std::make_unique<SpeakerSynth>(rate_);
+    synth_->set_amplitude(amplitude_);
     schedule_ = std::make_unique<ToneSchedule>(rate_, frames_);
-    synth_->set_amplitude(amplitude_for_volume(volume));
+    incoming_.clear();
     SDL_PauseAudioDevice(device_, 0);
     return {};
 }
 
-void SpeakerOut::close() {
+void SpeakerOut::stop_device() {
     if (device_ == 0) return;
-    set(0, monotonic_us());
-    SDL_Delay(static_cast<Uint32>(schedule_->delay_us() / 1000 * 3 + 30));  // the cone settles before the device goes
-    SDL_CloseAudioDevice(device_);
+    SDL_CloseAudioDevice(device_);  // waits for the callback to finish
     device_ = 0;
     schedule_.reset();
     synth_.reset();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SpeakerOut::close() {
+    if (device_ != 0) {
+        set(0, monotonic_us());
+        // the cone settles before the device goes
+        SDL_Delay(static_cast<Uint32>(schedule_->delay_us() / 1000 * 3 + 30));
+        stop_device();
+    }
+    if (available_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    available_ = false;
 }
 
 void SpeakerOut::set(double hz, std::int64_t at_us) {
-    if (device_ == 0) return;
+    if (!available_) return;
+    if (device_ == 0) {
+        if (hz <= 0) return;  // at rest already
+        if (!start_device().empty()) return;  // lost the device: play on silently
+    }
+    silent_since_us_ = hz > 0 ? -1 : at_us;
     std::lock_guard lock(mutex_);
     incoming_.push_back({at_us, hz});
+}
+
+std::int64_t SpeakerOut::idle_close_due() const {
+    if (device_ == 0 || silent_since_us_ < 0) return -1;
+    return silent_since_us_ + kIdleCloseUs;
+}
+
+void SpeakerOut::close_if_idle(std::int64_t now_us) {
+    std::int64_t due = idle_close_due();
+    if (due >= 0 && now_us >= due) stop_device();
 }
 
 void SpeakerOut::callback(void* self, Uint8* stream, int len) {

@@ -1,5 +1,8 @@
 // The speaker on the sound card: pitch changes stamped with the time they
-// were asked for, played at that same spacing a few milliseconds later.
+// were asked for, played at that same spacing a few milliseconds later. The
+// device is let go after a few seconds of rest (an open stream wakes the
+// process 190 times a second) and taken again, in a millisecond or two, for
+// the next note.
 #pragma once
 
 #include <SDL.h>
@@ -32,6 +35,10 @@ public:
 
     void set(double hz, std::int64_t at_us);
 
+    // When the device may be let go (monotonic us), or -1 while it is needed.
+    std::int64_t idle_close_due() const;
+    void close_if_idle(std::int64_t now_us);
+
     int sample_rate() const { return rate_; }
     int buffer_frames() const { return frames_; }
 
@@ -41,7 +48,12 @@ public:
 private:
     static void callback(void* self, Uint8* stream, int len);
     void fill(float* out, int frames);
+    std::string start_device();
+    void stop_device();
 
+    bool available_ = false;  // a device could be opened at the start
+    float amplitude_ = 0;
+    std::int64_t silent_since_us_ = -1;
     SDL_AudioDeviceID device_ = 0;
     int rate_ = 0, frames_ = 0;
     // the audio thread's own

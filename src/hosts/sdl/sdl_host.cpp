@@ -176,10 +176,12 @@ struct SdlHost::Impl {
             std::int64_t t = now();
             if (t >= deadline) return;
             std::int64_t wake = showing_text() ? std::min(deadline, next_blink(t)) : deadline;
+            if (std::int64_t due = sound.idle_close_due(); due >= 0) wake = std::min(wake, due - start_us);
             int timeout = wake == host::kNoDeadline
                               ? -1
-                              : static_cast<int>(std::min<std::int64_t>((wake - t + 999) / 1000, INT_MAX));
+                              : static_cast<int>(std::clamp<std::int64_t>((wake - t + 999) / 1000, 0, INT_MAX));
             SDL_WaitEventTimeout(nullptr, timeout);
+            sound.close_if_idle(monotonic_us());
         }
     }
 

@@ -4,6 +4,7 @@
 // clock follows the device's rate and starts over after a stall.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -27,8 +28,12 @@ public:
     template <typename Synth>
     void render(Synth& synth, float* out, int frames, std::int64_t now_us) {
         const double us_per_frame = 1e6 / rate_;
-        const double actual = static_cast<double>(now_us) - delay_us_;
+        double actual = static_cast<double>(now_us) - delay_us_;
         double start = base_us_ + static_cast<double>(frames_done_) * us_per_frame;
+        if (!started_ && !pending_.empty()) {
+            // A device opened for this note: the note starts the stream and keeps its length.
+            actual = std::min(actual, static_cast<double>(pending_.front().us));
+        }
         if (!started_ || std::abs(actual - start) > 4 * period_us_) {
             base_us_ = actual - static_cast<double>(frames_done_) * us_per_frame;  // first buffer, or after a stall
             start = actual;
