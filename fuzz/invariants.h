@@ -39,6 +39,12 @@ Expected expected_outcome(platform::Adapter adapter, const std::vector<std::stri
 inline constexpr int kLongestKeyTicks = 20 + 50 + 101 + 141 + 1;
 inline constexpr int kSlackTicks = 2;
 
+// The BIOS count is a 32-bit value: 2^31 ticks (3.7 years) into a run it
+// wraps, and the toy's waits cannot span that, as a DOS program's could not
+// span midnight. Scripts whose pauses add up to years are left out.
+inline constexpr long long kMostScriptPauseTicks = 1'000'000'000;
+bool pauses_in_range(const std::vector<headless::ScriptItem>& script);
+
 // Checks a finished run against the script that was typed and what the
 // arguments promise; aborts on the first broken rule.
 void check_run(const headless::Result& result, const std::vector<headless::ScriptItem>& script,

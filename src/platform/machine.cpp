@@ -10,6 +10,11 @@ namespace {
 Machine* current = nullptr;
 constexpr std::int64_t kPresentIntervalUs = 16'667;  // a display refresh
 constexpr xp::i128 kUsPerTickNum = 65536LL * 1'000'000;  // us per tick = this / 1193182
+// The count without the 32-bit limit: a sleep must end at the next tick even
+// once the count has wrapped, years into a run (or a long --keys pause).
+std::int64_t whole_ticks(std::int64_t time_of_day_us, std::int64_t elapsed_us) {
+    return static_cast<std::int64_t>((static_cast<xp::i128>(time_of_day_us) + elapsed_us) * 1193182 / kUsPerTickNum);
+}
 }  // namespace
 
 Machine& machine() { return *current; }
@@ -97,7 +102,7 @@ void Machine::poll() {
     last_poll_keys_ = keys_.size();
     polled_ = true;
     if (++quiet_polls_ > kPollsBeforeSleep) {
-        block_until(us_of_tick(start_.time_of_day_us, tick + 1));
+        block_until(us_of_tick(start_.time_of_day_us, whole_ticks(start_.time_of_day_us, host_.now_us()) + 1));
         quiet_polls_ = 0;
         last_poll_tick_ = ticks();
         last_poll_keys_ = keys_.size();

@@ -11,20 +11,21 @@ namespace {
 
 TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstLetsGo) {
     std::string path = ::testing::TempDir() + "tizzy_lock_test_" + std::to_string(::getpid());
+    using State = sdlhost::InstanceLock::State;
     {
         sdlhost::InstanceLock first(path);
-        ASSERT_TRUE(first.held());
+        ASSERT_EQ(first.state(), State::Held);
         sdlhost::InstanceLock second(path);
-        EXPECT_FALSE(second.held());
+        EXPECT_EQ(second.state(), State::Busy);
     }
     sdlhost::InstanceLock again(path);
-    EXPECT_TRUE(again.held());
+    EXPECT_EQ(again.state(), State::Held);
     ::unlink(path.c_str());
 }
 
-TEST(InstanceLock, NoLockWhereNoFileCanBe) {
+TEST(InstanceLock, NoFileIsNotAnotherCopy) {
     sdlhost::InstanceLock lock("/nonexistent-dir/tizzy.lock");
-    EXPECT_FALSE(lock.held());
+    EXPECT_EQ(lock.state(), sdlhost::InstanceLock::State::Unavailable);
 }
 
 }  // namespace

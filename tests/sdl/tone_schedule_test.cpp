@@ -30,7 +30,7 @@ struct Playback {
 // to the callback only once its time has come.
 Playback play(const std::vector<sdlhost::ToneChange>& changes, const std::vector<std::int64_t>& callbacks) {
     Playback run;
-    sdlhost::ToneSchedule schedule(kRate, kFrames);
+    sdlhost::ToneSchedule schedule(kRate);
     std::vector<float> buffer(kFrames);
     std::size_t next = 0;
     for (std::int64_t t : callbacks) {

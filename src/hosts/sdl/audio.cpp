@@ -9,7 +9,7 @@ namespace sdlhost {
 namespace {
 constexpr int kRate = 48000;
 constexpr int kFrames = 256;  // 5.3 ms: a key is heard at once
-constexpr std::int64_t kIdleCloseUs = 3'000'000;
+constexpr std::int64_t kIdleCloseUs = 5'000'000;  // longer than a child's pause
 }  // namespace
 
 std::int64_t monotonic_us() {
@@ -26,9 +26,11 @@ SpeakerOut::~SpeakerOut() { close(); }
 
 std::string SpeakerOut::open(int volume) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
-    amplitude_ = amplitude_for_volume(volume);
+    synth_ = std::make_unique<SpeakerSynth>(kRate);
+    synth_->set_amplitude(amplitude_for_volume(volume));
     std::string why = start_device();
     if (!why.empty()) {
+        synth_.reset();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return why;
     }
@@ -37,24 +39,23 @@ std::string SpeakerOut::open(int volume) {
     return {};
 }
 
+// Everything the callback needs is made before the device opens, and the
+// device plays at once: one left paused fills the sound server with
+// seconds of silence that every later note would wait behind.
 std::string SpeakerOut::start_device() {
+    schedule_ = std::make_unique<ToneSchedule>(kRate);
+    incoming_.clear();
     SDL_AudioSpec want{}, have{};
-    want.freq = kRate;
+    want.freq = kRate;  // SDL converts if the card wants another rate
     want.format = AUDIO_F32SYS;
     want.channels = 1;
     want.samples = kFrames;
     want.callback = &SpeakerOut::callback;
     want.userdata = this;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (device_ == 0) return SDL_GetError();
-    rate_ = have.freq;
-    frames_ = have.samples;
-    synth_ = std::make_unique<SpeakerSynth>(rate_);
-    synth_->set_amplitude(amplitude_);
-    schedule_ = std::make_unique<ToneSchedule>(rate_, frames_);
-    incoming_.clear();
     SDL_PauseAudioDevice(device_, 0);
+    frames_ = have.samples;
     return {};
 }
 
@@ -62,19 +63,18 @@ void SpeakerOut::stop_device() {
     if (device_ == 0) return;
     SDL_CloseAudioDevice(device_);  // waits for the callback to finish
     device_ = 0;
-    schedule_.reset();
-    synth_.reset();
 }
 
 void SpeakerOut::close() {
     if (device_ != 0) {
         set(0, monotonic_us());
         // the cone settles before the device goes
-        SDL_Delay(static_cast<Uint32>(schedule_->delay_us() / 1000 * 3 + 30));
+        SDL_Delay(static_cast<Uint32>(3 * frames_ * 1000 / kRate + 40));
         stop_device();
     }
     if (available_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     available_ = false;
+    synth_.reset();
 }
 
 void SpeakerOut::set(double hz, std::int64_t at_us) {

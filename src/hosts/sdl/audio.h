@@ -1,6 +1,6 @@
 // The speaker on the sound card: pitch changes stamped with the time they
 // were asked for, played at that same spacing a few milliseconds later. The
-// device is let go after a few seconds of rest (an open stream wakes the
+// device is let go after five seconds of rest (an open stream wakes the
 // process 190 times a second) and taken again, in a millisecond or two, for
 // the next note.
 #pragma once
@@ -39,7 +39,6 @@ public:
     std::int64_t idle_close_due() const;
     void close_if_idle(std::int64_t now_us);
 
-    int sample_rate() const { return rate_; }
     int buffer_frames() const { return frames_; }
 
     // Peak of the square wave for a volume of 0..100: gentle at the default.
@@ -52,11 +51,10 @@ private:
     void stop_device();
 
     bool available_ = false;  // a device could be opened at the start
-    float amplitude_ = 0;
     std::int64_t silent_since_us_ = -1;
     SDL_AudioDeviceID device_ = 0;
-    int rate_ = 0, frames_ = 0;
-    // the audio thread's own
+    int frames_ = 0;
+    // the audio thread's own while a device is open; the synth stays at rest between
     std::unique_ptr<SpeakerSynth> synth_;
     std::unique_ptr<ToneSchedule> schedule_;
 

@@ -13,6 +13,24 @@ void destroy(SDL_Texture*& t) {
 }
 }  // namespace
 
+// Whether the renderer just made draws with OpenGL rasterised in software
+// (a machine without a graphics driver, a virtual machine).
+bool Display::gl_is_emulated() const {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return false;
+    std::string name = info.name;
+    if (name.rfind("opengl", 0) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get_string) return false;
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* renderer = get_string(kGlRenderer);
+    if (!renderer) return false;
+    std::string r = reinterpret_cast<const char*>(renderer);
+    return r.find("llvmpipe") != std::string::npos || r.find("softpipe") != std::string::npos ||
+           r.find("Software Rasterizer") != std::string::npos;
+}
+
 Display::~Display() { close(); }
 
 std::string Display::open(bool windowed, bool grab) {
@@ -34,6 +52,14 @@ std::string Display::open(bool windowed, bool grab) {
                           Uint32{SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE}, Uint32{0}}) {
         renderer_ = SDL_CreateRenderer(window_, -1, rflags);
         if (renderer_) break;
+    }
+    if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && gl_is_emulated()) {
+        // OpenGL done on the CPU costs several times what SDL's own software
+        // renderer does for these few pictures a second.
+        SDL_DestroyRenderer(renderer_);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     }
     if (!renderer_) {
         std::string why = SDL_GetError();

@@ -34,6 +34,7 @@ public:
     void release_grab();
 
 private:
+    bool gl_is_emulated() const;
     bool upload();
     void draw();
 

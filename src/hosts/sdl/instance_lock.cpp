@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace sdlhost {
@@ -13,17 +14,19 @@ InstanceLock::InstanceLock(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) return;
     // The kernel drops the lock when the process ends, however it ends.
-    held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) state_ = State::Held;
+    else state_ = errno == EWOULDBLOCK ? State::Busy : State::Unavailable;
 }
 
 InstanceLock::~InstanceLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::string InstanceLock::default_path() {
+std::string InstanceLock::runtime_path() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) return std::string(runtime) + "/tizzymop.lock";
-    return "/tmp/tizzymop-" + std::to_string(::getuid()) + ".lock";
+    return runtime && *runtime ? std::string(runtime) + "/tizzymop.lock" : std::string();
 }
+
+std::string InstanceLock::tmp_path() { return "/tmp/tizzymop-" + std::to_string(::getuid()) + ".lock"; }
 
 }  // namespace sdlhost

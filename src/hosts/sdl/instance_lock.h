@@ -8,20 +8,28 @@ namespace sdlhost {
 
 class InstanceLock {
 public:
-    // Tries to take the lock at path; held() tells whether it was got.
+    enum class State {
+        Held,        // ours until we end
+        Busy,        // another copy holds it
+        Unavailable  // no lock file could be made there
+    };
+
+    // Tries to take the lock at path.
     explicit InstanceLock(const std::string& path);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    bool held() const { return held_; }
+    State state() const { return state_; }
 
-    // $XDG_RUNTIME_DIR/tizzymop.lock, or /tmp/tizzymop-UID.lock without it.
-    static std::string default_path();
+    // $XDG_RUNTIME_DIR/tizzymop.lock, and /tmp/tizzymop-UID.lock where
+    // that cannot be used.
+    static std::string runtime_path();
+    static std::string tmp_path();
 
 private:
     int fd_ = -1;
-    bool held_ = false;
+    State state_ = State::Unavailable;
 };
 
 }  // namespace sdlhost

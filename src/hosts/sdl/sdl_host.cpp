@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <iostream>
@@ -44,7 +45,6 @@ host::ClockStart local_clock_start() {
 }  // namespace
 
 struct SdlHost::Impl {
-    Options options;
     Display display;
     SpeakerOut sound;
     std::int64_t start_us = monotonic_us();
@@ -220,12 +220,33 @@ void SdlHost::present(const host::Screen& screen) { impl_->present(screen); }
 
 void SdlHost::speaker(double hz) { impl_->sound.set(hz, monotonic_us()); }
 
+namespace {
+
+std::unique_ptr<InstanceLock> take_lock() {
+    std::unique_ptr<InstanceLock> lock;
+    if (std::string path = InstanceLock::runtime_path(); !path.empty()) lock = std::make_unique<InstanceLock>(path);
+    if (!lock || lock->state() == InstanceLock::State::Unavailable)
+        lock = std::make_unique<InstanceLock>(InstanceLock::tmp_path());
+    return lock;
+}
+
+// SDL falls back to a driver that draws nowhere; a toy nobody can see is no use.
+bool drawing_nowhere() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::getenv("SDL_VIDEODRIVER")) return false;  // asked for by name: a test
+    std::string d = driver;
+    return d == "offscreen" || d == "dummy" || d == "evdev";
+}
+
+}  // namespace
+
 int run(const Options& options, const std::function<int(host::Host&)>& program) {
-    InstanceLock lock(InstanceLock::default_path());
-    if (!lock.held()) {
+    auto lock = take_lock();
+    if (lock->state() == InstanceLock::State::Busy) {
         std::cerr << "tizzymop: another copy is already running (only one can have the keyboard)\n";
         return 1;
     }
+    // Unavailable: nowhere to keep a lock file; a second copy goes unnoticed, which is no reason not to play.
 
     SDL_SetHint(SDL_HINT_APP_NAME, "Tizzymop");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // we decide what a close means
@@ -239,6 +260,11 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
     struct SdlQuit {
         ~SdlQuit() { SDL_Quit(); }
     } sdl_quit;
+    if (drawing_nowhere()) {
+        std::cerr << "tizzymop: cannot open a display (no X11 or Wayland session found);"
+                     " run it from a desktop session, or use --headless\n";
+        return 1;
+    }
 
     // Only keys, text and the window matter: a waved mouse must not wake us.
     for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
@@ -246,7 +272,6 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
         SDL_EventState(type, SDL_IGNORE);
 
     auto impl = std::make_unique<SdlHost::Impl>();
-    impl->options = options;
     if (std::string why = impl->display.open(options.windowed, options.grab); !why.empty()) {
         std::cerr << "tizzymop: cannot open a window (" << why << ")\n";
         return 1;

@@ -18,8 +18,7 @@ struct ToneChange {
 
 class ToneSchedule {
 public:
-    ToneSchedule(int sample_rate, int buffer_frames)
-        : rate_(sample_rate), period_us_(1e6 * buffer_frames / sample_rate), delay_us_(period_us_ + kSlackUs) {}
+    explicit ToneSchedule(int sample_rate) : rate_(sample_rate) {}
 
     void add(const ToneChange& change) { pending_.push_back(change); }
 
@@ -28,7 +27,8 @@ public:
     template <typename Synth>
     void render(Synth& synth, float* out, int frames, std::int64_t now_us) {
         const double us_per_frame = 1e6 / rate_;
-        double actual = static_cast<double>(now_us) - delay_us_;
+        period_us_ = frames * us_per_frame;
+        double actual = static_cast<double>(now_us) - delay_us();
         double start = base_us_ + static_cast<double>(frames_done_) * us_per_frame;
         if (!started_ && !pending_.empty()) {
             // A device opened for this note: the note starts the stream and keeps its length.
@@ -39,7 +39,10 @@ public:
             start = actual;
             started_ = true;
         } else {
-            base_us_ += (actual - start) * kFollow;  // the card's crystal is not our clock
+            // The card's crystal is not our clock, and a stream starts with a
+            // burst of buffers: follow small errors gently, big ones quickly.
+            double error = actual - start;
+            base_us_ += error * (std::abs(error) > period_us_ ? kCatchUp : kFollow);
         }
         int done = 0;
         while (!pending_.empty()) {
@@ -56,15 +59,16 @@ public:
         frames_done_ += frames;
     }
 
-    double delay_us() const { return delay_us_; }
+    // How long after its call a change is heard, beyond the device's own buffering.
+    double delay_us() const { return period_us_ + kSlackUs; }
 
 private:
-    static constexpr double kFollow = 0.02;
+    static constexpr double kFollow = 0.02, kCatchUp = 0.3;
     // A callback that comes this much early still knows every change in its buffer.
     static constexpr double kSlackUs = 2000;
 
     int rate_;
-    double period_us_, delay_us_;
+    double period_us_ = 0;  // one buffer, as the device asks for them
     bool started_ = false;
     double base_us_ = 0;
     std::int64_t frames_done_ = 0;
