@@ -29,6 +29,7 @@ std::int64_t clock_value(const std::string& value) {
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
     CommandLine cl;
+    bool clock_given = false;
     for (const auto& arg : args) {
         if (arg.rfind("--", 0) != 0) {
             cl.program_args.push_back(arg);
@@ -73,8 +74,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         else if (name == "--epoch") needs(), cl.epoch = number(name, value, 0, 4102444800LL);
         else throw std::invalid_argument("unknown option " + name + " (see --help)");
     }
-    bool headless_only = !cl.keys.empty() || !cl.trace_file.empty();
-    if (headless_only && !cl.headless) throw std::invalid_argument("--keys and --trace need --headless");
+    if (!cl.headless && (!cl.keys.empty() || !cl.trace_file.empty() || clock_given))
+        throw std::invalid_argument("--keys, --trace, --clock and --epoch need --headless");
     return cl;
 }
 
@@ -102,6 +103,11 @@ Window and sound:
   --help           this text
   --version        the version
 
+The emulated PC (in the window too):
+  --adapter=NAME   vga (default), ega, ega64, egamono, cga, mcga, att, herc,
+                   pc3270, ibm8514, none
+  --text-mode=N    text mode at start: 0, 1, 2, 3 (default) or 7
+
 Headless runs (for tests and scripts; no window, a virtual clock):
   --headless       run without a window
   --keys=SCRIPT    what is typed: characters, <up> <down> <left> <right>
@@ -109,9 +115,6 @@ Headless runs (for tests and scripts; no window, a virtual clock):
                    <tab> <bs> <lt> <f1>..<f12>, prefixes s- c- a- (<a-f1>),
                    <+N> types the next key N ticks after the previous one,
                    <shot FILE> writes the screen as a PNG
-  --adapter=NAME   vga (default), ega, ega64, egamono, cga, mcga, att, herc,
-                   pc3270, ibm8514, none
-  --text-mode=N    text mode at start: 0, 1, 2, 3 (default) or 7
   --clock=HH:MM:SS time of day at start (default 09:00:00)
   --epoch=SECONDS  what the clock gives as the date at start
   --trace=FILE     every call into the graphics and PC layers, JSON Lines

@@ -38,6 +38,8 @@ int run_window(const app::CommandLine& cl) {
     args.insert(args.end(), cl.program_args.begin(), cl.program_args.end());
     return sdlhost::run(options, [&](host::Host& host) {
         platform::MachineConfig config;
+        config.adapter = cl.adapter;
+        config.start_text_mode = cl.text_mode;
         return platform::run_program(host, config, args, tizzy::start);
     });
 #else
