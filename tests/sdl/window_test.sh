@@ -44,7 +44,7 @@ export SDL_AUDIODRIVER=dummy
 toy_pid=
 window=
 start_toy() {
-    "$toy" --windowed --mute "$@" >"$work/out.txt" 2>"$work/err.txt" &
+    "$toy" --windowed ${mute---mute} "$@" >"$work/out.txt" 2>"$work/err.txt" &
     toy_pid=$!
     window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$toy_pid" 2>/dev/null | head -1)
     [ -n "$window" ]
@@ -134,6 +134,77 @@ for when in intro play; do
         fail "no window for the SIGTERM test"
     fi
 done
+
+# --- in the middle of a pop: shrink the balloon to nothing, the giant one pops
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# Milliseconds until the toy is gone, up to 5 s.
+gone_within() {
+    local from=$1
+    for _ in $(seq 500); do
+        kill -0 "$toy_pid" 2>/dev/null || break
+        sleep 0.01
+    done
+    echo $(( $(now_ms) - from ))
+}
+for how in sigterm close; do
+    [ "$how" = close ] && [ -z "$wm_close" ] && continue
+    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/pop-$how.raw"
+    if mute= start_toy; then
+        sleep 0.5
+        key space
+        for _ in 1 2 3 4 5 6; do key Down; sleep 0.1; done
+        sleep 5  # the hum and rings take about 4 s, then the burst plays
+        from=$(now_ms)
+        if [ "$how" = sigterm ]; then kill -TERM "$toy_pid"; else "$wm_close" "$window"; fi
+        took=$(gone_within "$from")
+        end_status
+        if [ "$status" = 0 ] && [ "$took" -le 100 ]; then
+            pass "$how during the pop tune ends it with 0 in $took ms"
+        else
+            fail "$how during the pop tune: status $status after $took ms"
+        fi
+        # The last 10 ms written are silence: nothing left ringing.
+        tail_peak=$(tail -c 1920 "$work/pop-$how.raw" | od -An -v -tf4 | awk '{for(i=1;i<=NF;i++){v=$i<0?-$i:$i; if(v>m)m=v}} END{print m+0}')
+        loud=$(head -c 4800000 "$work/pop-$how.raw" | od -An -v -tf4 | awk '{for(i=1;i<=NF;i++){v=$i<0?-$i:$i; if(v>m)m=v}} END{print m+0}')
+        if above "$loud" 0.05 && ! above "$tail_peak" 0.01; then
+            pass "$how: the speaker was playing ($loud) and ends silent ($tail_peak)"
+        else
+            fail "$how: speaker peak $loud, at the end $tail_peak"
+        fi
+    else
+        fail "no window for the $how-during-pop test"
+    fi
+    export SDL_AUDIODRIVER=dummy
+    unset SDL_DISKAUDIOFILE
+done
+
+# --- no sound card: plays silently, says so once
+if SDL_AUDIODRIVER=nosuchdriver mute= start_toy; then
+    sleep 0.5
+    key space
+    key a b
+    sleep 0.5
+    if kill -0 "$toy_pid" 2>/dev/null; then pass "plays on without a sound card"; else fail "ended without a sound card"; fi
+    key q u
+    end_status
+    said=$(grep -ci "sound" "$work/err.txt")
+    if [ "$status" = 0 ] && [ "$said" = 1 ]; then
+        pass "no sound card: one warning, status 0"
+    else
+        fail "no sound card: status $status, warnings: $(cat "$work/err.txt")"
+    fi
+else
+    fail "no window without a sound card: $(cat "$work/err.txt")"
+fi
+
+# --- no display at all: a clear message and a failing status, no crash
+env -u DISPLAY "$toy" --windowed --mute >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+nodisplay=$?
+if [ "$nodisplay" != 0 ] && [ "$nodisplay" -lt 128 ] && grep -qi "display" "$work/nodisplay.err"; then
+    pass "no display: status $nodisplay, said: $(head -1 "$work/nodisplay.err")"
+else
+    fail "no display: status $nodisplay, said: $(cat "$work/nodisplay.err")"
+fi
 
 echo "$passes passed, $failures failed"
 [ "$failures" = 0 ]

@@ -67,9 +67,14 @@ void SpeakerOut::stop_device() {
 
 void SpeakerOut::close() {
     if (device_ != 0) {
+        // The tone stops and the cone settles before the device goes, but
+        // no longer than a blink: closing must feel immediate.
+        unsigned before = buffers_.load();
         set(0, monotonic_us());
-        // the cone settles before the device goes
-        SDL_Delay(static_cast<Uint32>(3 * frames_ * 1000 / kRate + 40));
+        for (int waited_ms = 0; waited_ms < 60; ++waited_ms) {
+            if (buffers_.load() > before + 1 && last_buffer_quiet_.load()) break;
+            SDL_Delay(1);
+        }
         stop_device();
     }
     if (available_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -110,6 +115,15 @@ void SpeakerOut::fill(float* out, int frames) {
         incoming_.clear();
     }
     schedule_->render(*synth_, out, frames, now);
+    float peak = 0;
+    for (int i = 0; i < frames; ++i) peak = std::max(peak, std::abs(out[i]));
+    bool quiet = schedule_->idle() && peak < 1e-4f;
+    {
+        std::lock_guard lock(mutex_);
+        quiet = quiet && incoming_.empty();
+    }
+    last_buffer_quiet_.store(quiet);
+    buffers_.fetch_add(1);
 }
 
 }  // namespace sdlhost

@@ -5,6 +5,8 @@
 // the next note.
 #pragma once
 
+#include <atomic>
+
 #include <SDL.h>
 
 #include <cstdint>
@@ -57,6 +59,9 @@ private:
     // the audio thread's own while a device is open; the synth stays at rest between
     std::unique_ptr<SpeakerSynth> synth_;
     std::unique_ptr<ToneSchedule> schedule_;
+    // what the last buffer was, for a quick and quiet close
+    std::atomic<unsigned> buffers_{0};
+    std::atomic<bool> last_buffer_quiet_{true};
 
     std::mutex mutex_;
     std::vector<ToneChange> incoming_;  // guarded by mutex_

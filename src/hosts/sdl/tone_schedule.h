@@ -59,6 +59,8 @@ public:
         frames_done_ += frames;
     }
 
+    bool idle() const { return pending_.empty(); }
+
     // How long after its call a change is heard, beyond the device's own buffering.
     double delay_us() const { return period_us_ + kSlackUs; }
 
