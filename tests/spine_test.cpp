@@ -343,3 +343,14 @@ TEST(Speaker, PitchIsWhatTheTimerGives) {
     EXPECT_DOUBLE_EQ(r.speaker[1].hz, 1193182.0 / 349);
     EXPECT_EQ(r.speaker[2].hz, 0);
 }
+
+TEST(Clock, YearsOfScriptedPausesStillEnd) {
+    // Each pause is a bit over a year of ticks; the sleeps must still find the next tick.
+    headless::Options options;
+    options.keys = "a<+999999999>bQU";
+    auto r = headless::run(options, {});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_GT(r.end_us, 999999999LL * 54925);
+    options.keys = "a<+999999999>b<+999999999>cQU";
+    EXPECT_THROW(headless::run(options, {}), std::invalid_argument);
+}

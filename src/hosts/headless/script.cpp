@@ -34,9 +34,13 @@ host::Keystroke named_item(const std::string& body, std::size_t at) {
 
 }  // namespace
 
+// The tick count is a 32-bit long: keep a scripted run well inside it.
+constexpr long long kMostPausedTicks = 1'000'000'000;
+
 std::vector<ScriptItem> parse_script(const std::string& script) {
     std::vector<ScriptItem> items;
     std::optional<int> delay;
+    long long paused = 0;
     for (std::size_t i = 0; i < script.size(); ++i) {
         auto c = static_cast<unsigned char>(script[i]);
         if (c != '<') {
@@ -57,6 +61,10 @@ std::vector<ScriptItem> parse_script(const std::string& script) {
             if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
                 bad("<+N> needs a number of ticks, got <" + body + ">", i);
             delay = std::stoi(digits);
+            paused += *delay;
+            if (paused > kMostPausedTicks)
+                bad("the <+N> pauses add up to more than " + std::to_string(kMostPausedTicks) +
+                    " ticks (about 1.7 years)", i);
         } else {
             items.push_back({ScriptItem::Kind::Key, named_item(body, i), delay, {}});
             delay.reset();
