@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The toy in a real window under Xvfb: what it shows, that keys reach it,
 # and every way it can end.
-# Usage: window_test.sh TIZZYMOP [WM_CLOSE_HELPER]
+# Usage: window_test.sh TIZZYMOP [WM_CLOSE_HELPER [GRAB_PROBE]]
 set -u
 
 toy=${1:?usage: window_test.sh TIZZYMOP [WM_CLOSE_HELPER]}
 wm_close=${2:-}
+grab_probe=${3:-}
 work=$(mktemp -d)
 failures=0
 passes=0
@@ -134,6 +135,28 @@ for when in intro play; do
         fail "no window for the SIGTERM test"
     fi
 done
+
+# --- full screen holds the keyboard, so desktop shortcuts reach the toy
+if [ -n "$grab_probe" ]; then
+    for grab in grab no-grab; do
+        flag=""
+        [ "$grab" = no-grab ] && flag=--no-grab
+        "$toy" --mute $flag >"$work/out.txt" 2>"$work/err.txt" &
+        toy_pid=$!
+        timeout 10 xdotool search --sync --onlyvisible --pid "$toy_pid" >/dev/null 2>&1
+        sleep 1
+        held=$("$grab_probe")
+        kill -TERM "$toy_pid"
+        end_status
+        want=held
+        [ "$grab" = no-grab ] && want=free
+        if [ "$held" = "$want" ] && [ "$status" = 0 ]; then
+            pass "full screen, $grab: keyboard $held"
+        else
+            fail "full screen, $grab: keyboard $held (wanted $want), status $status"
+        fi
+    done
+fi
 
 # --- in the middle of a pop: shrink the balloon to nothing, the giant one pops
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
