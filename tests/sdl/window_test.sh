@@ -136,6 +136,25 @@ for when in intro play; do
     fi
 done
 
+# --- an error exit leaves its advice on screen until a key
+if start_toy --adapter=none; then
+    shot advice
+    if kill -0 "$toy_pid" 2>/dev/null && above "$(brightest advice)" 0.5; then
+        pass "the error advice stays on screen"
+    else
+        fail "the error advice did not stay"
+    fi
+    key space
+    end_status
+    if [ "$status" = 254 ] && grep -q "Program error number: -2" "$work/out.txt"; then
+        pass "a key after the advice ends it with 254"
+    else
+        fail "error exit: status $status"
+    fi
+else
+    fail "no window for the error exit: $(cat "$work/err.txt")"
+fi
+
 # --- full screen holds the keyboard, so desktop shortcuts reach the toy
 if [ -n "$grab_probe" ]; then
     for grab in grab no-grab; do
