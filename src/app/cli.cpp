@@ -117,7 +117,8 @@ Headless runs (for tests and scripts; no window, a virtual clock):
                    <shot FILE> writes the screen as a PNG
   --clock=HH:MM:SS time of day at start (default 09:00:00)
   --epoch=SECONDS  what the clock gives as the date at start
-  --trace=FILE     every call into the graphics and PC layers, JSON Lines
+  --trace=FILE     graphics calls, and PC calls that sound, read a key,
+                   change the text mode or print, as JSON Lines
 )";
 }
 
