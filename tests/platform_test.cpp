@@ -211,6 +211,13 @@ TEST(CommandLine, PortOptionsAreCheckedAndTheRestGoesToTheProgram) {
     const char* bad[] = {"--adapter=vga2", "--clock=24:00:00", "--clock=9:00", "--text-mode=4", "--volume=101",
                          "--frobnicate", "--mute=1", "--keys"};
     for (const char* b : bad) EXPECT_THROW(app::parse_command_line({"--headless", b}), std::invalid_argument) << b;
+    // Each option belongs to one kind of run.
+    const std::vector<std::string> mixed[] = {
+        {"--clock=10:00:00"}, {"--epoch=5"}, {"--keys="}, {"--keys=a"}, {"--trace=t"},
+        {"--headless", "--windowed"}, {"--headless", "--mute"}, {"--headless", "--volume=5"},
+        {"--headless", "--no-grab"}, {"--headless", "--epoch=2147483648"},
+    };
+    for (const auto& m : mixed) EXPECT_THROW(app::parse_command_line(m), std::invalid_argument) << m.back();
 }
 
 TEST(CommandLine, BadInputGetsAMessageAndStatusTwo) {

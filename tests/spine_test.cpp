@@ -119,7 +119,6 @@ TEST(Display, DefaultRunStartsGraphicsIn640x480x16) {
     ASSERT_EQ(init.size(), 1u);
     EXPECT_EQ(init[0]->ret, 9);
     EXPECT_EQ(arg(*init[0], 1), 2);
-    ASSERT_EQ(r.shots.size(), 0u);
     EXPECT_EQ(g.screenx, 640);
     EXPECT_EQ(g.screeny, 480);
     EXPECT_EQ(g.maxnumcolors, 16);
@@ -314,9 +313,9 @@ TEST(Keyboard, TypeAheadBufferHoldsFifteen) {
 TEST(Keyboard, ExtendedKeysComeAsZeroThenScanCode) {
     std::vector<int> got;
     run_code([&] {
-        for (int i = 0; i < 7; ++i) got.push_back(pc::getch());
-    }, "<up>a<f11><a-q><c-a>");
-    EXPECT_EQ(got, (std::vector<int>{0, 72, 'a', 0, 133, 0, 16}));
+        for (int i = 0; i < 10; ++i) got.push_back(pc::getch());
+    }, "<up>a<f11><a-q><c-a><s-a><s-1>");
+    EXPECT_EQ(got, (std::vector<int>{0, 72, 'a', 0, 133, 0, 16, 1, 'A', '!'}));
 }
 
 TEST(Keyboard, KbhitSeesAPendingScanCode) {

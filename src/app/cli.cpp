@@ -29,7 +29,8 @@ std::int64_t clock_value(const std::string& value) {
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
     CommandLine cl;
-    bool clock_given = false;
+    bool headless_only = false;  // something only a headless run can use
+    bool window_only = false;
     for (const auto& arg : args) {
         if (arg.rfind("--", 0) != 0) {
             cl.program_args.push_back(arg);
@@ -48,15 +49,16 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         if (name == "--help") flag(), cl.help = true;
         else if (name == "--version") flag(), cl.version = true;
         else if (name == "--headless") flag(), cl.headless = true;
-        else if (name == "--windowed") flag(), cl.windowed = true;
-        else if (name == "--mute") flag(), cl.mute = true;
-        else if (name == "--no-grab") flag(), cl.grab = false;
-        else if (name == "--volume") needs(), cl.volume = static_cast<int>(number(name, value, 0, 100));
-        else if (name == "--keys") needs(), cl.keys = value;
+        else if (name == "--windowed") flag(), cl.windowed = true, window_only = true;
+        else if (name == "--mute") flag(), cl.mute = true, window_only = true;
+        else if (name == "--no-grab") flag(), cl.grab = false, window_only = true;
+        else if (name == "--volume") needs(), cl.volume = static_cast<int>(number(name, value, 0, 100)), window_only = true;
+        else if (name == "--keys") needs(), cl.keys = value, headless_only = true;
         else if (name == "--trace") {
             needs();
             if (value.empty()) throw std::invalid_argument("--trace needs a file name");
             cl.trace_file = value;
+            headless_only = true;
         } else if (name == "--text-mode") {
             needs();
             cl.text_mode = static_cast<int>(number(name, value, 0, 7));
@@ -70,12 +72,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                                             "\" (vga, ega, ega64, egamono, cga, mcga, att, herc, pc3270, "
                                             "ibm8514, none)");
             cl.adapter = *adapter;
-        } else if (name == "--clock") needs(), cl.clock_seconds = clock_value(value);
-        else if (name == "--epoch") needs(), cl.epoch = number(name, value, 0, 4102444800LL);
+        } else if (name == "--clock") needs(), cl.clock_seconds = clock_value(value), headless_only = true;
+        else if (name == "--epoch") needs(), cl.epoch = number(name, value, 0, 0x7FFFFFFF), headless_only = true;
         else throw std::invalid_argument("unknown option " + name + " (see --help)");
     }
-    if (!cl.headless && (!cl.keys.empty() || !cl.trace_file.empty() || clock_given))
+    if (!cl.headless && headless_only)
         throw std::invalid_argument("--keys, --trace, --clock and --epoch need --headless");
+    if (cl.headless && window_only)
+        throw std::invalid_argument("--windowed, --no-grab, --volume and --mute are for the window, not --headless");
     return cl;
 }
 

@@ -24,7 +24,11 @@ int run_headless(const app::CommandLine& cl) {
     options.keep_trace = false;
     options.write_shots = true;
     options.echo = &std::cout;
-    return headless::run(options, cl.program_args).status;
+    auto result = headless::run(options, cl.program_args);
+    if (result.unused_items > 0)
+        std::cerr << "tizzymop: the program ended before the last " << result.unused_items
+                  << " item(s) of the key script\n";
+    return result.status;
 }
 
 int run_window(const app::CommandLine& cl) {

@@ -9,6 +9,14 @@ int run_program(host::Host& host, const MachineConfig& config, const std::vector
                 const ProgramMain& program) {
     Machine m(host, config);
     attach_machine(&m);
+    // Whatever ends the run, the speaker stops and nothing points at the machine.
+    struct Detach {
+        host::Host& host;
+        ~Detach() {
+            host.speaker(0);
+            attach_machine(nullptr);
+        }
+    } detach{host};
     pc::directvideo = 1;
 
     // The program may rewrite its arguments in place, as C allows.
@@ -31,7 +39,6 @@ int run_program(host::Host& host, const MachineConfig& config, const std::vector
     }
     host.speaker(0);
     host.present(m.screen());  // the last picture, e.g. advice printed before an error exit
-    attach_machine(nullptr);
     return status;
 }
 

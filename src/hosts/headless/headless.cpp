@@ -109,6 +109,8 @@ public:
         result_.speaker.push_back({now_, hz});
     }
 
+    int unused_items() const { return static_cast<int>(items_.size() - next_); }
+
 private:
     // A timed key comes N ticks after the previous key; an untimed one when
     // the program asks for it.
@@ -210,6 +212,7 @@ Result run_with(const Options& options, const std::vector<std::string>& args, co
         }
     });
     result.end_us = host.now_us();
+    result.unused_items = host.unused_items();
     result.out = buffer.str();
     result.trace = std::move(recorder.calls);
     return result;

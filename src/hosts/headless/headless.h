@@ -59,6 +59,7 @@ struct Result {
     std::vector<SpeakerEvent> speaker;
     Snapshot last_screen;                   // what was shown when the run ended
     std::int64_t end_us = 0;
+    int unused_items = 0;                   // keys and shots the program ended before reaching
 };
 
 struct ScriptItem {

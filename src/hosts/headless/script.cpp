@@ -11,6 +11,16 @@ namespace {
     throw std::invalid_argument("key script, at character " + std::to_string(at + 1) + ": " + what);
 }
 
+// What Shift makes of a character key on a US keyboard.
+unsigned char shifted(unsigned char ch) {
+    static constexpr char plain[] = "`1234567890-=[]\\;',./";
+    static constexpr char shift[] = "~!@#$%^&*()_+{}|:\"<>?";
+    if (ch >= 'a' && ch <= 'z') return static_cast<unsigned char>(ch - 'a' + 'A');
+    for (std::size_t i = 0; plain[i]; ++i)
+        if (plain[i] == ch) return static_cast<unsigned char>(shift[i]);
+    return ch;
+}
+
 host::Keystroke named_item(const std::string& body, std::size_t at) {
     std::string name = body;
     int modifiers = 0;
@@ -26,7 +36,11 @@ host::Keystroke named_item(const std::string& body, std::size_t at) {
     std::optional<host::Keystroke> key;
     if (name == "lt") key = platform::bios_char_key('<', modifiers);
     else if (auto named = platform::named_key_from_name(name)) key = platform::bios_named_key(*named, modifiers);
-    else if (name.size() == 1 && name[0] > ' ' && name[0] < 0x7F) key = platform::bios_char_key(static_cast<unsigned char>(name[0]), modifiers);
+    else if (name.size() == 1 && name[0] > ' ' && name[0] < 0x7F) {
+        auto ch = static_cast<unsigned char>(name[0]);
+        if (modifiers & platform::kShift) ch = shifted(ch);
+        key = platform::bios_char_key(ch, modifiers & ~platform::kShift);
+    }
     else bad("unknown key <" + body + ">", at);
     if (!key) bad("the BIOS stores nothing for <" + body + ">", at);
     return *key;
