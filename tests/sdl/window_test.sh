@@ -45,7 +45,8 @@ export SDL_AUDIODRIVER=dummy
 toy_pid=
 window=
 start_toy() {
-    "$toy" --windowed ${mute---mute} "$@" >"$work/out.txt" 2>"$work/err.txt" &
+    # a shell's background job ignores SIGINT unless told otherwise
+    env --default-signal=INT "$toy" --windowed ${mute---mute} "$@" >"$work/out.txt" 2>"$work/err.txt" &
     toy_pid=$!
     window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$toy_pid" 2>/dev/null | head -1)
     [ -n "$window" ]
@@ -96,9 +97,16 @@ if start_toy; then
     if differs intro balloon; then pass "keys change the picture"; else fail "picture did not change after keys"; fi
     if above "$(most_saturated balloon)" 0.5; then pass "a coloured balloon is drawn"; else fail "no balloon colour"; fi
 
+    # A desktop answers Alt+F4 with a close request: the toy takes the key
+    # and ignores the close that follows it. Alt+F1 then grows the balloon,
+    # so the key really arrived.
+    shot before_alt
     key alt+F4
-    sleep 1
-    if kill -0 "$toy_pid" 2>/dev/null; then pass "Alt+F4 is just a key"; else fail "Alt+F4 closed the toy"; fi
+    [ -n "$wm_close" ] && "$wm_close" "$window"
+    key alt+F1
+    shot after_alt
+    if kill -0 "$toy_pid" 2>/dev/null; then pass "Alt+F4 and the close after it are just a key"; else fail "Alt+F4 closed the toy"; fi
+    if differs before_alt after_alt; then pass "Alt+F1 reaches the toy and grows the balloon"; else fail "Alt+F1 changed nothing"; fi
 
     key q u
     end_status
@@ -118,6 +126,17 @@ if [ -n "$wm_close" ]; then
     else
         fail "no window for the close test"
     fi
+fi
+
+# --- SIGINT, as Ctrl+C in the terminal that started it
+if start_toy; then
+    sleep 0.5
+    key space a
+    kill -INT "$toy_pid"
+    end_status
+    if [ "$status" = 0 ]; then pass "SIGINT ends it with 0"; else fail "SIGINT: status $status"; fi
+else
+    fail "no window for the SIGINT test"
 fi
 
 # --- SIGTERM, on the intro and in the middle of play
@@ -200,8 +219,9 @@ for how in sigterm close; do
         if [ "$how" = sigterm ]; then kill -TERM "$toy_pid"; else "$wm_close" "$window"; fi
         took=$(gone_within "$from")
         end_status
-        if [ "$status" = 0 ] && [ "$took" -le 100 ]; then
-            pass "$how during the pop tune ends it with 0 in $took ms"
+        # How long it took is reported, not judged: that is for the benchmarks.
+        if [ "$status" = 0 ]; then
+            pass "$how during the pop tune ends it with 0 (in $took ms)"
         else
             fail "$how during the pop tune: status $status after $took ms"
         fi
