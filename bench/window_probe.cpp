@@ -136,6 +136,14 @@ int main(int argc, char** argv) {
     }
     double first_frame = until_change(screen, blank, start, 10000);
     std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    // The intro waits for a key on the text screen, its cursor blinking.
+    long text_cpu0 = cpu_ticks(pid);
+    auto text_from = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    double text_idle_pct =
+        100.0 * (cpu_ticks(pid) - text_cpu0) / sysconf(_SC_CLK_TCK) / (ms_since(text_from) / 1000.0);
+
     key(display, XK_space);  // past the intro
     std::this_thread::sleep_for(std::chrono::seconds(1));
     double rss_start = rss_mib(pid);
@@ -176,7 +184,8 @@ int main(int argc, char** argv) {
     std::sort(latencies.begin(), latencies.end());
     std::printf("startup_first_frame: %.1f ms\n", first_frame);
     std::printf("rss_after_start: %.1f MiB\n", rss_start);
-    std::printf("cpu_idle_10s: %.2f %% core\n", idle_pct);
+    std::printf("cpu_idle_text_10s: %.2f %% core (intro, cursor blinking)\n", text_idle_pct);
+    std::printf("cpu_idle_10s: %.2f %% core (play screen)\n", idle_pct);
     std::printf("latency_median: %.1f ms\n", median(latencies));
     std::printf("latency_max: %.1f ms\n", latencies.empty() ? -1.0 : latencies.back());
     std::printf("latency_timeouts: %d keys\n", timeouts);

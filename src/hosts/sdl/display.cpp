@@ -83,6 +83,7 @@ std::string Display::open(bool windowed, bool grab) {
 
 void Display::close() {
     release_grab();
+    forget_frames();
     destroy(mid_);
     destroy(native_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -105,20 +106,64 @@ void Display::release_grab() {
     SDL_SetWindowGrab(window_, SDL_FALSE);
 }
 
-void Display::show(const platform::Image& image) {
-    image_ = image;
+void Display::show(platform::Image image) {
+    blinking_ = false;
+    image_ = std::move(image);
     if (upload()) draw();
 }
 
+void Display::show_blinking(platform::Image cursor_on, platform::Image cursor_off, bool on) {
+    blink_images_[0] = std::move(cursor_off);
+    blink_images_[1] = std::move(cursor_on);
+    frame_ready_[0] = frame_ready_[1] = false;
+    blinking_ = true;
+    blink(on);
+}
+
+void Display::blink(bool on) {
+    cursor_on_ = on;
+    const int k = on ? 1 : 0;
+    int out_w = 0, out_h = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    if (out_w != frame_w_ || out_h != frame_h_) forget_frames();
+    if (!frame_ready_[k]) {
+        image_ = blink_images_[k];
+        if (!upload()) return;
+        if (targets_ && !frames_[k])
+            frames_[k] = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, out_w, out_h);
+        if (!frames_[k]) return draw();  // no render targets: compose every time
+        frame_w_ = out_w;
+        frame_h_ = out_h;
+        compose(frames_[k]);
+        frame_ready_[k] = true;
+    }
+    SDL_SetTextureScaleMode(frames_[k], SDL_ScaleModeNearest);
+    SDL_RenderCopy(renderer_, frames_[k], nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+void Display::forget_frames() {
+    destroy(frames_[0]);
+    destroy(frames_[1]);
+    frame_ready_[0] = frame_ready_[1] = false;
+}
+
 void Display::redraw() {
-    if (!image_.pixels.empty()) draw();
+    if (blinking_) {
+        forget_frames();
+        blink(cursor_on_);
+    } else if (!image_.pixels.empty()) {
+        draw();
+    }
 }
 
 void Display::renderer_reset() {
     // The textures went with the device: make them again.
     destroy(mid_);
     destroy(native_);
-    if (upload()) draw();
+    forget_frames();
+    if (blinking_) blink(cursor_on_);
+    else if (upload()) draw();
 }
 
 bool Display::upload() {
@@ -140,7 +185,13 @@ bool Display::upload() {
 // only where two pixels meet, never uneven pixel widths). A window that is
 // an exact multiple gets no smoothing at all.
 void Display::draw() {
+    compose(nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+void Display::compose(SDL_Texture* target) {
     if (!native_) return;
+    SDL_SetRenderTarget(renderer_, target);
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
     Layout l = plan_layout(native_w_, native_h_, out_w, out_h);
@@ -160,7 +211,7 @@ void Display::draw() {
         if (mid_ && SDL_SetRenderTarget(renderer_, mid_) == 0) {
             SDL_SetTextureScaleMode(native_, SDL_ScaleModeNearest);
             SDL_RenderCopy(renderer_, native_, nullptr, nullptr);
-            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_SetRenderTarget(renderer_, target);
             source = mid_;
         }
     }
@@ -170,7 +221,7 @@ void Display::draw() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, source, nullptr, &dest);
-    SDL_RenderPresent(renderer_);
+    SDL_SetRenderTarget(renderer_, nullptr);
 }
 
 }  // namespace sdlhost

@@ -21,7 +21,11 @@ public:
     void close();
 
     // Shows this picture now and keeps it for redraws.
-    void show(const platform::Image& image);
+    void show(platform::Image image);
+    // A text screen: the picture with the cursor and without. Both are
+    // composed once, so a blink only copies a finished frame.
+    void show_blinking(platform::Image cursor_on, platform::Image cursor_off, bool on);
+    void blink(bool on);
     // After the window was exposed, resized or its renderer reset.
     void redraw();
     void renderer_reset();
@@ -37,6 +41,8 @@ private:
     bool gl_is_emulated() const;
     bool upload();
     void draw();
+    void compose(SDL_Texture* target);
+    void forget_frames();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -48,6 +54,13 @@ private:
     SDL_Texture* mid_ = nullptr;  // blown up by whole pixels
     int mid_w_ = 0, mid_h_ = 0;
     platform::Image image_;
+    // the text screen's two finished frames, at the window's size
+    bool blinking_ = false;
+    bool cursor_on_ = false;
+    platform::Image blink_images_[2];  // [0] without the cursor, [1] with it
+    SDL_Texture* frames_[2] = {nullptr, nullptr};
+    bool frame_ready_[2] = {false, false};
+    int frame_w_ = 0, frame_h_ = 0;
 };
 
 }  // namespace sdlhost

@@ -71,7 +71,7 @@ struct SdlHost::Impl {
 
     void draw_text() {
         cursor_drawn = cursor_phase(now());
-        display.show(platform::render_screen(text, cursor_drawn));
+        display.show_blinking(platform::render_screen(text, true), platform::render_screen(text, false), cursor_drawn);
     }
 
     void present(const host::Screen& s) {
@@ -91,7 +91,10 @@ struct SdlHost::Impl {
     }
 
     void blink() {
-        if (showing_text() && cursor_phase(now()) != cursor_drawn) draw_text();
+        if (showing_text() && cursor_phase(now()) != cursor_drawn) {
+            cursor_drawn = !cursor_drawn;
+            display.blink(cursor_drawn);
+        }
     }
 
     void quit() {
