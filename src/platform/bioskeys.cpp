@@ -64,7 +64,34 @@ std::optional<host::Keystroke> bios_named_key(NamedKey named, int modifiers) {
     return std::nullopt;
 }
 
-unsigned char scan_code_of_ascii(unsigned char ch) { return ch < 128 ? kScanOf[ch] : 0; }
+namespace {
+struct PadRow {
+    char key;
+    int digit, plain, ctrl, alt;  // scan << 8 | ascii; -1: nothing stored
+};
+// Alt with a number key starts a typed character code, which stores nothing
+// until Alt is let go; that is not kept.
+constexpr PadRow kPad[] = {
+    {'7', 0x4737, 0x4700, 0x7700, -1},     {'8', 0x4838, 0x4800, 0x8D00, -1},
+    {'9', 0x4939, 0x4900, 0x8400, -1},     {'4', 0x4B34, 0x4B00, 0x7300, -1},
+    {'5', 0x4C35, 0x4C00, 0x8F00, -1},     {'6', 0x4D36, 0x4D00, 0x7400, -1},
+    {'1', 0x4F31, 0x4F00, 0x7500, -1},     {'2', 0x5032, 0x5000, 0x9100, -1},
+    {'3', 0x5133, 0x5100, 0x7600, -1},     {'0', 0x5230, 0x5200, 0x9200, -1},
+    {'.', 0x532E, 0x5300, 0x9300, -1},     {'/', 0x352F, 0x352F, 0x9500, 0xA400},
+    {'*', 0x372A, 0x372A, 0x9600, 0x3700}, {'-', 0x4A2D, 0x4A2D, 0x8E00, 0x4A00},
+    {'+', 0x4E2B, 0x4E2B, 0x9000, 0x4E00}, {'\r', 0x1C0D, 0x1C0D, 0x1C0A, 0xA600},
+};
+}  // namespace
+
+std::optional<host::Keystroke> bios_keypad_key(char pad, bool digits, int modifiers) {
+    for (const auto& row : kPad) {
+        if (row.key != pad) continue;
+        int word = (modifiers & kAlt) ? row.alt : (modifiers & kCtrl) ? row.ctrl : digits ? row.digit : row.plain;
+        if (word < 0) return std::nullopt;
+        return key(word >> 8, word & 0xFF);
+    }
+    return std::nullopt;
+}
 
 std::optional<host::Keystroke> bios_char_key(unsigned char ch, int modifiers) {
     if (ch >= 128) return key(0, ch);  // typed as Alt + keypad digits: no scan code

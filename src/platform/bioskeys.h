@@ -25,9 +25,10 @@ std::optional<host::Keystroke> bios_named_key(NamedKey key, int modifiers);
 // Ctrl+letter gives 1 to 26, Alt+letter and Alt+digit give 0 and a scan code.
 std::optional<host::Keystroke> bios_char_key(unsigned char ch, int modifiers);
 
-// The scan code of the key that types this ASCII character on a US keyboard
-// (0 when no key does).
-unsigned char scan_code_of_ascii(unsigned char ch);
+// A key of the numeric keypad, named by what it types ('0'..'9', '.', '/',
+// '*', '-', '+', '\r' for its Enter). With digits on (NumLock), the number
+// keys type their digit; otherwise they are the cursor keys printed on them.
+std::optional<host::Keystroke> bios_keypad_key(char key, bool digits, int modifiers);
 
 std::optional<NamedKey> named_key_from_name(std::string_view name);  // "up", "f1", "pgdn", ...
 

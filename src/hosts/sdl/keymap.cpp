@@ -56,7 +56,7 @@ std::optional<NamedKey> named_key(SDL_Keycode sym) {
         case SDLK_PAGEDOWN: return NamedKey::PageDown;
         case SDLK_INSERT: return NamedKey::Insert;
         case SDLK_DELETE: return NamedKey::Delete;
-        case SDLK_RETURN: case SDLK_RETURN2: case SDLK_KP_ENTER: return NamedKey::Enter;
+        case SDLK_RETURN: case SDLK_RETURN2: return NamedKey::Enter;
         case SDLK_ESCAPE: return NamedKey::Escape;
         case SDLK_TAB: return NamedKey::Tab;
         case SDLK_BACKSPACE: return NamedKey::Backspace;
@@ -76,28 +76,17 @@ std::optional<NamedKey> named_key(SDL_Keycode sym) {
     }
 }
 
-// A keypad key: its digit (or point) with NumLock, its cursor key without.
-struct PadKey {
-    SDL_Scancode scancode;
-    char digit;
-    std::optional<NamedKey> named;
-};
-constexpr PadKey kPad[] = {
-    {SDL_SCANCODE_KP_0, '0', NamedKey::Insert},   {SDL_SCANCODE_KP_1, '1', NamedKey::End},
-    {SDL_SCANCODE_KP_2, '2', NamedKey::Down},     {SDL_SCANCODE_KP_3, '3', NamedKey::PageDown},
-    {SDL_SCANCODE_KP_4, '4', NamedKey::Left},     {SDL_SCANCODE_KP_5, '5', std::nullopt},
-    {SDL_SCANCODE_KP_6, '6', NamedKey::Right},    {SDL_SCANCODE_KP_7, '7', NamedKey::Home},
-    {SDL_SCANCODE_KP_8, '8', NamedKey::Up},       {SDL_SCANCODE_KP_9, '9', NamedKey::PageUp},
-    {SDL_SCANCODE_KP_PERIOD, '.', NamedKey::Delete},
-};
-
-// The keypad's operator keys type the same with or without NumLock.
-std::optional<char> pad_operator(SDL_Scancode sc) {
+// The keypad by position: its number keys follow NumLock, the rest type the same either way.
+std::optional<char> pad_key(SDL_Scancode sc) {
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return static_cast<char>('1' + (sc - SDL_SCANCODE_KP_1));
     switch (sc) {
+        case SDL_SCANCODE_KP_0: return '0';
+        case SDL_SCANCODE_KP_PERIOD: return '.';
         case SDL_SCANCODE_KP_DIVIDE: return '/';
         case SDL_SCANCODE_KP_MULTIPLY: return '*';
         case SDL_SCANCODE_KP_MINUS: return '-';
         case SDL_SCANCODE_KP_PLUS: return '+';
+        case SDL_SCANCODE_KP_ENTER: return '\r';
         default: return std::nullopt;
     }
 }
@@ -196,22 +185,10 @@ KeyResult keystrokes_for_key(const SDL_Keysym& key, std::optional<std::string_vi
     int mods = bios_modifiers(key.mod);
     bool ctrl = mods & platform::kCtrl, alt = mods & platform::kAlt;
 
-    for (const auto& pad : kPad) {
-        if (pad.scancode != key.scancode) continue;
-        // Alt with keypad digits composes a character code; that is not kept.
-        if (alt) return result;
+    if (auto pad = pad_key(key.scancode)) {
         // NumLock gives digits; Shift turns them back into cursor keys for the moment.
-        bool digits = !ctrl && ((key.mod & KMOD_NUM) != 0) != ((key.mod & KMOD_SHIFT) != 0);
-        if (digits) {
-            if (text) result.keys = keystrokes_for_text(*text);
-            else push(result.keys, platform::bios_char_key(static_cast<unsigned char>(pad.digit), mods & ~platform::kShift));
-        } else if (pad.named) {
-            push(result.keys, platform::bios_named_key(*pad.named, mods & ~platform::kShift));
-        }
-        return result;
-    }
-    if (auto op = pad_operator(key.scancode)) {
-        push(result.keys, platform::bios_char_key(static_cast<unsigned char>(*op), mods & ~platform::kShift));
+        bool digits = ((key.mod & KMOD_NUM) != 0) != ((key.mod & KMOD_SHIFT) != 0);
+        push(result.keys, platform::bios_keypad_key(*pad, digits, mods & ~platform::kShift));
         return result;
     }
     if (auto named = named_key(key.sym)) {
