@@ -18,7 +18,7 @@ void TextConsole::write(std::string_view bytes) {
             case '\n': column_ = 0; newline(); break;  // the C library writes CR LF
             case '\r': column_ = 0; break;
             case '\b': if (column_ > 0) --column_; break;
-            case 7: ++bells_; break;
+            case 7: break;  // the bell sounds; nothing is shown
             default: put(ch); break;
         }
     }

@@ -28,7 +28,6 @@ public:
     }
     // Row as text with trailing blanks removed.
     std::string row_text(int row) const;
-    int bells() const { return bells_; }
 
 private:
     void put(std::uint8_t ch);
@@ -36,7 +35,6 @@ private:
 
     int columns_ = 80, rows_ = 25;
     int column_ = 0, row_ = 0;
-    int bells_ = 0;
     std::vector<std::uint16_t> cells_;
 };
 

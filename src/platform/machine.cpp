@@ -107,7 +107,7 @@ void Machine::poll() {
         last_poll_tick_ = ticks();
         last_poll_keys_ = keys_.size();
     } else if (dirty_ && host_.now_us() - last_present_us_ >= kPresentIntervalUs) {
-        present_if_changed(false);
+        present_if_changed();
     }
 }
 
@@ -118,7 +118,7 @@ void Machine::wait_for_key() {
 }
 
 void Machine::block_until(std::int64_t deadline_us) {
-    present_if_changed(false);
+    present_if_changed();
     host_.wait_until(deadline_us);
     pump_input();
 }
@@ -128,7 +128,7 @@ void Machine::screen_changed() {
     ++serial_;
 }
 
-void Machine::present_if_changed(bool) {
+void Machine::present_if_changed() {
     if (!dirty_) return;
     dirty_ = false;
     last_present_us_ = host_.now_us();

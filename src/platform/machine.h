@@ -135,7 +135,7 @@ public:
                std::optional<long long> ret = std::nullopt);
 
 private:
-    void present_if_changed(bool force_rate);
+    void present_if_changed();
     void block_until(std::int64_t deadline_us);
 
     host::Host& host_;

@@ -56,7 +56,6 @@ Image render_text(const host::Screen& s, bool cursor_on) {
 
 }  // namespace
 
-std::uint8_t font_row(unsigned char ch, int row) { return kFontCp437[ch * kCellHeight + row]; }
 
 Image render_screen(const host::Screen& screen, bool cursor_on) {
     return screen.graphics ? render_graphics(screen) : render_text(screen, cursor_on);

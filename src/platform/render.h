@@ -22,7 +22,5 @@ inline constexpr int kCursorFirstRow = 14, kCursorLastRow = 15;
 // cursor_on: the blink phase in which the text cursor is lit.
 Image render_screen(const host::Screen& screen, bool cursor_on);
 
-// One row of a glyph from the built-in code page 437 font (bit 7 leftmost).
-std::uint8_t font_row(unsigned char ch, int row);
 
 }  // namespace platform

@@ -55,7 +55,6 @@ std::string SpeakerOut::start_device() {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (device_ == 0) return SDL_GetError();
     SDL_PauseAudioDevice(device_, 0);
-    frames_ = have.samples;
     return {};
 }
 

@@ -33,7 +33,6 @@ public:
     std::string open(int volume);
     // Stops the tone, lets the cone come to rest, closes the device.
     void close();
-    bool is_open() const { return device_ != 0; }
 
     void set(double hz, std::int64_t at_us);
 
@@ -41,7 +40,6 @@ public:
     std::int64_t idle_close_due() const;
     void close_if_idle(std::int64_t now_us);
 
-    int buffer_frames() const { return frames_; }
 
     // Peak of the square wave for a volume of 0..100: gentle at the default.
     static float amplitude_for_volume(int volume);
@@ -55,7 +53,6 @@ private:
     bool available_ = false;  // a device could be opened at the start
     std::int64_t silent_since_us_ = -1;
     SDL_AudioDeviceID device_ = 0;
-    int frames_ = 0;
     // the audio thread's own while a device is open; the synth stays at rest between
     std::unique_ptr<SpeakerSynth> synth_;
     std::unique_ptr<ToneSchedule> schedule_;

@@ -30,9 +30,6 @@ public:
     void redraw();
     void renderer_reset();
 
-    SDL_Window* window() const { return window_; }
-    Uint32 window_id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
-    bool grabbing() const { return grab_; }
     // Takes the keyboard again, e.g. after the window got focus back.
     void regrab();
     void release_grab();

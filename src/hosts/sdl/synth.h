@@ -21,8 +21,6 @@ public:
     void render(float* out, int frames);
 
     int sample_rate() const { return sample_rate_; }
-    double frequency() const { return hz_; }
-    float amplitude() const { return amplitude_; }
 
     // Samples a step's edge is spread over, and how late its middle is heard.
     static constexpr int kStepTaps = 32;
