@@ -46,14 +46,22 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         auto needs = [&] {
             if (!has_value) throw std::invalid_argument(name + " needs a value: " + name + "=...");
         };
-        if (name == "--help") flag(), cl.help = true;
-        else if (name == "--version") flag(), cl.version = true;
-        else if (name == "--headless") flag(), cl.headless = true;
-        else if (name == "--windowed") flag(), cl.windowed = true, window_only = true;
-        else if (name == "--mute") flag(), cl.mute = true, window_only = true;
-        else if (name == "--no-grab") flag(), cl.grab = false, window_only = true;
-        else if (name == "--volume") needs(), cl.volume = static_cast<int>(number(name, value, 0, 100)), window_only = true;
-        else if (name == "--keys") needs(), cl.keys = value, headless_only = true;
+        if (name == "--help")
+            flag(), cl.help = true;
+        else if (name == "--version")
+            flag(), cl.version = true;
+        else if (name == "--headless")
+            flag(), cl.headless = true;
+        else if (name == "--windowed")
+            flag(), cl.windowed = true, window_only = true;
+        else if (name == "--mute")
+            flag(), cl.mute = true, window_only = true;
+        else if (name == "--no-grab")
+            flag(), cl.grab = false, window_only = true;
+        else if (name == "--volume")
+            needs(), cl.volume = static_cast<int>(number(name, value, 0, 100)), window_only = true;
+        else if (name == "--keys")
+            needs(), cl.keys = value, headless_only = true;
         else if (name == "--trace") {
             needs();
             if (value.empty()) throw std::invalid_argument("--trace needs a file name");
@@ -72,9 +80,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                                             "\" (vga, ega, ega64, egamono, cga, mcga, att, herc, pc3270, "
                                             "ibm8514, none)");
             cl.adapter = *adapter;
-        } else if (name == "--clock") needs(), cl.clock_seconds = clock_value(value), headless_only = true;
-        else if (name == "--epoch") needs(), cl.epoch = number(name, value, 0, 0x7FFFFFFF), headless_only = true;
-        else throw std::invalid_argument("unknown option " + name + " (see --help)");
+        } else if (name == "--clock")
+            needs(), cl.clock_seconds = clock_value(value), headless_only = true;
+        else if (name == "--epoch")
+            needs(), cl.epoch = number(name, value, 0, 0x7FFFFFFF), headless_only = true;
+        else
+            throw std::invalid_argument("unknown option " + name + " (see --help)");
     }
     if (!cl.headless && headless_only)
         throw std::invalid_argument("--keys, --trace, --clock and --epoch need --headless");

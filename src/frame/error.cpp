@@ -21,12 +21,15 @@ void error(int number) {
     pc::printf("\n\n\n");
     pc::printf("%s%d\n", "Program error number: ", number);
     if (number == -2) pc::printf("%s", "Program cannot detect a graphics card.");
-    pc::printf("%s\n%s%s%s%s", "\nProgram had an error and could not continue, try the following:",
+    pc::printf("%s\n%s%s%s%s",
+               "\nProgram had an error and could not continue, try the following:",
                "\n1. Run the program again, invoking it with a parameter.",
                "\n   A list of invocation parameters are given by invoking the program with a ?.",
                "\n   - for example:  tizzymop ?",
                "\n   Then pick the parameter that appears to best fit your computer's monitor.");
-    pc::printf("%s%s%s%s%s%s\n\n", "\n2. Send the following information to: ", kSupportAddress,
+    pc::printf("%s%s%s%s%s%s\n\n",
+               "\n2. Send the following information to: ",
+               kSupportAddress,
                "\n   a. The type of computer you have.",
                "\n   b. The type of monitor you have.\n   c.The DOS version you are using.",
                "\n   d. The program version (This is version 4.1).",

@@ -5,7 +5,8 @@ namespace tizzy {
 
 // Two pages on the text screen, before graphics ever start; then the end.
 void help() {
-    pc::printf("%s%s%s%s%s%s%s%s%s%s%s%s%s", "\nThis program draws a balloon and sounds a tone when a key is hit.",
+    pc::printf("%s%s%s%s%s%s%s%s%s%s%s%s%s",
+               "\nThis program draws a balloon and sounds a tone when a key is hit.",
                "\nHitting the up arrow key causes the balloon to grow until it pops.",
                "\nHitting the down arrow key causes the balloon to shrink until it disappears.",
                "\nEach key causes a different balloon to be drawn and tone to be sounded.",
@@ -16,8 +17,10 @@ void help() {
                "\n                                    W makes white balloons",
                "\nFor CGA monitors,  Hitting the Y makes yellow balloons",
                "\n                               G makes green balloons",
-               "\n                               R makes red balloons", "\n\nHit qu to exit the program.");
-    pc::printf("%s%s%s%s%s%s%s%s\n%s", "\n\nInvocation parameters:  (i.e.  Tizzymop parameter)",
+               "\n                               R makes red balloons",
+               "\n\nHit qu to exit the program.");
+    pc::printf("%s%s%s%s%s%s%s%s\n%s",
+               "\n\nInvocation parameters:  (i.e.  Tizzymop parameter)",
                "\nIf no parameters are used the program tries to determine which monitor your",
                "\ncomputer has and writes directly to the video card RAM.  Writing directly to",
                "\nthe video card RAM only works if your system's video hardware is identical",
@@ -28,7 +31,8 @@ void help() {
                "\nHit any key to continue.");
     pc::getch();
 
-    pc::printf("%s%s%s%s%s%s%s%s%s%s%s%s", "\n                          | write directly |     use DOS",
+    pc::printf("%s%s%s%s%s%s%s%s%s%s%s%s",
+               "\n                          | write directly |     use DOS",
                "\n         Monitor          |  to video card | video interface",
                "\n -------------------------+----------------+-----------------",
                "\n    CGA                   |     CGAD       |       CGA",
@@ -40,9 +44,11 @@ void help() {
                "\n          - Start program for a VGA monitor using the DOS video",
                "\n            the interface:  tizzymop  VGA",
                "\n          - Start program and let program decide the best choice and use");
-    pc::printf("%s%s%s\n\n%s", "\n            the DOS video interface:  tizzymop  DOS",
+    pc::printf("%s%s%s\n\n%s",
+               "\n            the DOS video interface:  tizzymop  DOS",
                "\n          - Start program and let program decide the best choice and write",
-               "\n            directly to the video card:  tizzymop", "\nHit any key to continue.");
+               "\n            directly to the video card:  tizzymop",
+               "\nHit any key to continue.");
     pc::getch();
 
     returnmode();

@@ -17,7 +17,8 @@ int intro() {
     int mode = bgi::getgraphmode();
     bgi::restorecrtmode();
 
-    pc::printf("%s%s%s", kTitle,
+    pc::printf("%s%s%s",
+               kTitle,
                "\n\nHit QU to exit program.    Hit QU to exit program.    Hit QU to exit program.",
                "\nHit QU to exit program.    Hit QU to exit program.    Hit QU to exit program.");
     pc::printf("%s%s", "\n\nRun Options------Display: ", bgi::getdrivername());
@@ -39,7 +40,8 @@ int intro() {
                    "\n                                B makes blue balloons",
                    "\n                                R makes red balloons",
                    "\n                                Y makes yellow balloons",
-                   "\n                                W makes white balloons", "\nFor help, enter: Tizzymop ?");
+                   "\n                                W makes white balloons",
+                   "\nFor help, enter: Tizzymop ?");
     else
         pc::printf("%s%s%s%s%s%s%s\n\n%s",
                    "\n\nHitting any key causes a balloon to be drawn.  Hitting the up-arrow key",
@@ -48,7 +50,8 @@ int intro() {
                    "\nThe balloons are random size and color.",
                    "\n\n                    Hitting the Y makes yellow balloons",
                    "\n                                G makes green balloons",
-                   "\n                                R makes red balloons", "\nFor help, enter: Tizzymop ?");
+                   "\n                                R makes red balloons",
+                   "\nFor help, enter: Tizzymop ?");
     pc::printf("\n%s", "\nHit any key to continue.");
 
     // One byte only: an arrow's scan code stays for the key loop.

@@ -20,7 +20,13 @@ struct Option {
 
 // Searched in this order; the last matching argument wins.
 constexpr Option kOptions[] = {
-    {"CGAD", 30}, {"VGAD", 50}, {"EGAD", 80}, {"CGA", 130}, {"VGA", 150}, {"EGA", 180}, {"DOS", 120},
+    {"CGAD", 30},
+    {"VGAD", 50},
+    {"EGAD", 80},
+    {"CGA", 130},
+    {"VGA", 150},
+    {"EGA", 180},
+    {"DOS", 120},
 };
 
 void upcase(char* s) {

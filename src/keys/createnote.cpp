@@ -14,6 +14,7 @@ struct Note {
 };
 
 // Every key its own pitch; seven letters also pick their colour.
+// clang-format off
 constexpr Note kNotes[] = {
     {'!', 2560, -1}, {'"', 341, -1},  {'#', 3072, -1}, {'$', 3413, -1}, {'%', 3840, -1}, {'&', 36, -1},
     {'(', 171, -1},  {')', 384, -1},  {'*', 80, -1},   {'+', 1920, -1}, {',', 1152, -1}, {'-', 72, -1},
@@ -27,6 +28,7 @@ constexpr Note kNotes[] = {
     {'X', 2048, -1}, {'Y', 171, 14},  {'Z', 2304, -1}, {'[', 107, -1},  {'\\', 85, -1},  {']', 96, -1},
     {'^', 4096, -1}, {'_', 853, -1},  {'{', 160, -1},  {'|', 2048, -1}, {'}', 72, -1},
 };
+// clang-format on
 
 // Anything else, the space bar included, hums at 427 Hz.
 constexpr dosint kOtherHz = 427;

@@ -12,6 +12,7 @@ host::Keystroke key(int scan, int ascii) {
 }
 
 // Scan codes of the US layout, for each ASCII character.
+// clang-format off
 constexpr unsigned char kScanOf[128] = {
     // control characters: the keys that type them with Ctrl
     0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x0E, 0x0F, 0x24, 0x25, 0x26, 0x1C, 0x31, 0x18,
@@ -29,12 +30,14 @@ constexpr unsigned char kScanOf[128] = {
     // p-z { | } ~ DEL
     0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29, 0x0E,
 };
+// clang-format on
 
 struct NamedRow {
     NamedKey key;
     int plain, shift, ctrl, alt;  // scan << 8 | ascii; -1: nothing stored
 };
 
+// clang-format off
 constexpr NamedRow kNamed[] = {
     {NamedKey::F1, 0x3B00, 0x5400, 0x5E00, 0x6800},  {NamedKey::F2, 0x3C00, 0x5500, 0x5F00, 0x6900},
     {NamedKey::F3, 0x3D00, 0x5600, 0x6000, 0x6A00},  {NamedKey::F4, 0x3E00, 0x5700, 0x6100, 0x6B00},
@@ -50,6 +53,7 @@ constexpr NamedRow kNamed[] = {
     {NamedKey::Enter, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00}, {NamedKey::Escape, 0x011B, 0x011B, 0x011B, 0x0100},
     {NamedKey::Tab, 0x0F09, 0x0F00, 0x9400, 0xA500}, {NamedKey::Backspace, 0x0E08, 0x0E08, 0x0E7F, 0x0E00},
 };
+// clang-format on
 
 }  // namespace
 
@@ -57,7 +61,10 @@ std::optional<host::Keystroke> bios_named_key(NamedKey named, int modifiers) {
     for (const auto& row : kNamed) {
         if (row.key != named) continue;
         // The BIOS looks at Alt first, then Ctrl, then Shift.
-        int word = (modifiers & kAlt) ? row.alt : (modifiers & kCtrl) ? row.ctrl : (modifiers & kShift) ? row.shift : row.plain;
+        int word = (modifiers & kAlt)     ? row.alt
+                   : (modifiers & kCtrl)  ? row.ctrl
+                   : (modifiers & kShift) ? row.shift
+                                          : row.plain;
         if (word < 0) return std::nullopt;
         return key(word >> 8, word & 0xFF);
     }
@@ -71,6 +78,7 @@ struct PadRow {
 };
 // Alt with a number key starts a typed character code, which stores nothing
 // until Alt is let go; that is not kept.
+// clang-format off
 constexpr PadRow kPad[] = {
     {'7', 0x4737, 0x4700, 0x7700, -1},     {'8', 0x4838, 0x4800, 0x8D00, -1},
     {'9', 0x4939, 0x4900, 0x8400, -1},     {'4', 0x4B34, 0x4B00, 0x7300, -1},
@@ -81,6 +89,7 @@ constexpr PadRow kPad[] = {
     {'*', 0x372A, 0x372A, 0x9600, 0x3700}, {'-', 0x4A2D, 0x4A2D, 0x8E00, 0x4A00},
     {'+', 0x4E2B, 0x4E2B, 0x9000, 0x4E00}, {'\r', 0x1C0D, 0x1C0D, 0x1C0A, 0xA600},
 };
+// clang-format on
 }  // namespace
 
 std::optional<host::Keystroke> bios_keypad_key(char pad, bool digits, int modifiers) {
@@ -114,8 +123,10 @@ std::optional<host::Keystroke> bios_char_key(unsigned char ch, int modifiers) {
             case ']': return key(0x1B, 0x1D);
             case '\\': return key(0x2B, 0x1C);
             case '-': return key(0x0C, 0x1F);
-            case '2': case '@': return key(0x03, 0x00);
-            case '6': case '^': return key(0x07, 0x1E);
+            case '2':
+            case '@': return key(0x03, 0x00);
+            case '6':
+            case '^': return key(0x07, 0x1E);
             case ' ': return key(0x39, ' ');
             default: return std::nullopt;
         }
@@ -125,15 +136,15 @@ std::optional<host::Keystroke> bios_char_key(unsigned char ch, int modifiers) {
 
 std::optional<NamedKey> named_key_from_name(std::string_view name) {
     static constexpr std::pair<std::string_view, NamedKey> names[] = {
-        {"up", NamedKey::Up},         {"down", NamedKey::Down},         {"left", NamedKey::Left},
-        {"right", NamedKey::Right},   {"home", NamedKey::Home},         {"end", NamedKey::End},
-        {"pgup", NamedKey::PageUp},   {"pgdn", NamedKey::PageDown},     {"ins", NamedKey::Insert},
-        {"del", NamedKey::Delete},    {"enter", NamedKey::Enter},       {"esc", NamedKey::Escape},
-        {"tab", NamedKey::Tab},       {"bs", NamedKey::Backspace},      {"f1", NamedKey::F1},
-        {"f2", NamedKey::F2},         {"f3", NamedKey::F3},             {"f4", NamedKey::F4},
-        {"f5", NamedKey::F5},         {"f6", NamedKey::F6},             {"f7", NamedKey::F7},
-        {"f8", NamedKey::F8},         {"f9", NamedKey::F9},             {"f10", NamedKey::F10},
-        {"f11", NamedKey::F11},       {"f12", NamedKey::F12},
+        {"up", NamedKey::Up},       {"down", NamedKey::Down},     {"left", NamedKey::Left},
+        {"right", NamedKey::Right}, {"home", NamedKey::Home},     {"end", NamedKey::End},
+        {"pgup", NamedKey::PageUp}, {"pgdn", NamedKey::PageDown}, {"ins", NamedKey::Insert},
+        {"del", NamedKey::Delete},  {"enter", NamedKey::Enter},   {"esc", NamedKey::Escape},
+        {"tab", NamedKey::Tab},     {"bs", NamedKey::Backspace},  {"f1", NamedKey::F1},
+        {"f2", NamedKey::F2},       {"f3", NamedKey::F3},         {"f4", NamedKey::F4},
+        {"f5", NamedKey::F5},       {"f6", NamedKey::F6},         {"f7", NamedKey::F7},
+        {"f8", NamedKey::F8},       {"f9", NamedKey::F9},         {"f10", NamedKey::F10},
+        {"f11", NamedKey::F11},     {"f12", NamedKey::F12},
     };
     for (auto [n, k] : names)
         if (n == name) return k;

@@ -12,9 +12,32 @@ namespace platform {
 enum KeyModifier { kShift = 1, kCtrl = 2, kAlt = 4 };
 
 enum class NamedKey {
-    Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
-    Enter, Escape, Tab, Backspace,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Insert,
+    Delete,
+    Enter,
+    Escape,
+    Tab,
+    Backspace,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
 };
 
 // An extended or control key with modifiers; nullopt where the BIOS

@@ -15,9 +15,14 @@ void TextConsole::write(std::string_view bytes) {
     for (char c : bytes) {
         auto ch = static_cast<std::uint8_t>(c);
         switch (ch) {
-            case '\n': column_ = 0; newline(); break;  // the C library writes CR LF
+            case '\n':
+                column_ = 0;
+                newline();
+                break;  // the C library writes CR LF
             case '\r': column_ = 0; break;
-            case '\b': if (column_ > 0) --column_; break;
+            case '\b':
+                if (column_ > 0) --column_;
+                break;
             case 7: break;  // the bell sounds; nothing is shown
             default: put(ch); break;
         }

@@ -17,6 +17,7 @@ struct ModeInfo {
 };
 
 // The modes each driver offers, highest last.
+// clang-format off
 constexpr ModeInfo kModes[] = {
     {CGA, 0, 320, 200, 4},      {CGA, 1, 320, 200, 4},     {CGA, 2, 320, 200, 4},
     {CGA, 3, 320, 200, 4},      {CGA, 4, 640, 200, 2},     {MCGA, 0, 320, 200, 4},
@@ -29,6 +30,7 @@ constexpr ModeInfo kModes[] = {
     {ATT400, 5, 640, 400, 2},   {VGA, 0, 640, 200, 16},    {VGA, 1, 640, 350, 16},
     {VGA, 2, 640, 480, 16},     {PC3270, 0, 720, 350, 2},
 };
+// clang-format on
 
 const ModeInfo* find_mode(int driver, int mode) {
     for (const auto& m : kModes)
@@ -39,8 +41,12 @@ const ModeInfo* find_mode(int driver, int mode) {
 // The driver file that serves each driver number.
 const char* driver_file(int driver) {
     switch (driver) {
-        case CGA: case MCGA: return "CGA";
-        case EGA: case EGA64: case EGAMONO: case VGA: return "EGAVGA";
+        case CGA:
+        case MCGA: return "CGA";
+        case EGA:
+        case EGA64:
+        case EGAMONO:
+        case VGA: return "EGAVGA";
         case IBM8514: return "IBM8514";
         case HERCMONO: return "HERC";
         case ATT400: return "ATT";
@@ -51,8 +57,12 @@ const char* driver_file(int driver) {
 
 int builtin_of(int driver) {
     switch (driver) {
-        case CGA: case MCGA: return CGA_driver;
-        case EGA: case EGA64: case EGAMONO: case VGA: return EGAVGA_driver;
+        case CGA:
+        case MCGA: return CGA_driver;
+        case EGA:
+        case EGA64:
+        case EGAMONO:
+        case VGA: return EGAVGA_driver;
         case ATT400: return ATT_driver;
         default: return -1;
     }
@@ -62,15 +72,44 @@ int builtin_of(int driver) {
 void detect(platform::Adapter adapter, int& driver, int& mode) {
     using platform::Adapter;
     switch (adapter) {
-        case Adapter::Vga: case Adapter::Ibm8514: driver = VGA; mode = 2; return;  // an 8514 sits beside a VGA
-        case Adapter::Ega: driver = EGA; mode = 1; return;
-        case Adapter::Ega64: driver = EGA64; mode = 1; return;
-        case Adapter::EgaMono: driver = EGAMONO; mode = 3; return;
-        case Adapter::Cga: case Adapter::Att: driver = CGA; mode = 4; return;
-        case Adapter::Mcga: driver = MCGA; mode = 5; return;
-        case Adapter::Herc: driver = HERCMONO; mode = 0; return;
-        case Adapter::Pc3270: driver = PC3270; mode = 0; return;
-        case Adapter::None: driver = grNotDetected; mode = 0; return;
+        case Adapter::Vga:
+        case Adapter::Ibm8514:
+            driver = VGA;
+            mode = 2;
+            return;  // an 8514 sits beside a VGA
+        case Adapter::Ega:
+            driver = EGA;
+            mode = 1;
+            return;
+        case Adapter::Ega64:
+            driver = EGA64;
+            mode = 1;
+            return;
+        case Adapter::EgaMono:
+            driver = EGAMONO;
+            mode = 3;
+            return;
+        case Adapter::Cga:
+        case Adapter::Att:
+            driver = CGA;
+            mode = 4;
+            return;
+        case Adapter::Mcga:
+            driver = MCGA;
+            mode = 5;
+            return;
+        case Adapter::Herc:
+            driver = HERCMONO;
+            mode = 0;
+            return;
+        case Adapter::Pc3270:
+            driver = PC3270;
+            mode = 0;
+            return;
+        case Adapter::None:
+            driver = grNotDetected;
+            mode = 0;
+            return;
     }
 }
 
@@ -80,12 +119,14 @@ int aspect_of(const ModeInfo& m) {
     return 10000;
 }
 
+// clang-format off
 constexpr host::Rgb kEga[16] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
     {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
     {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 };
+// clang-format on
 
 // The CGA's 320 x 200 palettes, colours 1 to 3, high intensity.
 constexpr int kCgaPalettes[4][3] = {{10, 12, 14}, {11, 13, 15}, {3, 5, 7}, {11, 12, 15}};
@@ -199,8 +240,7 @@ void initgraph(std::int16_t* graphdriver, std::int16_t* graphmode, const char* p
     g.result = grOk;
     set_mode(*m);
     machine().activity();
-    machine().trace("initgraph", {static_cast<long long>(*graphdriver), static_cast<long long>(mode), path},
-                    driver);
+    machine().trace("initgraph", {static_cast<long long>(*graphdriver), static_cast<long long>(mode), path}, driver);
 }
 
 void closegraph() {
@@ -247,8 +287,12 @@ void setgraphmode(int mode) {
 const char* getdrivername() {
     const char* name = "";
     switch (machine().graphics.driver) {
-        case CGA: case MCGA: name = "CGA"; break;
-        case EGA: case EGA64: case EGAMONO: case VGA: name = "EGAVGA"; break;
+        case CGA:
+        case MCGA: name = "CGA"; break;
+        case EGA:
+        case EGA64:
+        case EGAMONO:
+        case VGA: name = "EGAVGA"; break;
         case IBM8514: name = "IBM8514"; break;
         case HERCMONO: name = "HERC"; break;
         case ATT400: name = "ATT"; break;
@@ -308,8 +352,9 @@ void setfillstyle(int pattern, int color) {
 }
 
 void setlinestyle(int linestyle, unsigned upattern, int thickness) {
-    machine().trace("setlinestyle", {static_cast<long long>(linestyle), static_cast<long long>(upattern),
-                                     static_cast<long long>(thickness)});
+    machine().trace(
+        "setlinestyle",
+        {static_cast<long long>(linestyle), static_cast<long long>(upattern), static_cast<long long>(thickness)});
     auto& g = machine().graphics;
     static constexpr std::uint16_t kPatterns[] = {raster::kSolidPattern, 0xCCCC, 0xFC78, raster::kDashedPattern};
     if (linestyle < 0 || linestyle > 4 || (thickness != NORM_WIDTH && thickness != THICK_WIDTH)) {
@@ -322,8 +367,11 @@ void setlinestyle(int linestyle, unsigned upattern, int thickness) {
 }
 
 void fillellipse(int x, int y, int xradius, int yradius) {
-    machine().trace("fillellipse", {static_cast<long long>(x), static_cast<long long>(y),
-                                    static_cast<long long>(xradius), static_cast<long long>(yradius)});
+    machine().trace("fillellipse",
+                    {static_cast<long long>(x),
+                     static_cast<long long>(y),
+                     static_cast<long long>(xradius),
+                     static_cast<long long>(yradius)});
     if (!drawable()) return;
     auto& g = machine().graphics;
     raster::fill_ellipse(g.canvas, x, y, xradius, yradius, fill_color(), mode_color(g.color), g.linethickness);
@@ -331,16 +379,22 @@ void fillellipse(int x, int y, int xradius, int yradius) {
 }
 
 void bar(int left, int top, int right, int bottom) {
-    machine().trace("bar", {static_cast<long long>(left), static_cast<long long>(top),
-                            static_cast<long long>(right), static_cast<long long>(bottom)});
+    machine().trace("bar",
+                    {static_cast<long long>(left),
+                     static_cast<long long>(top),
+                     static_cast<long long>(right),
+                     static_cast<long long>(bottom)});
     if (!drawable()) return;
     raster::bar(machine().graphics.canvas, left, top, right, bottom, fill_color());
     drawn();
 }
 
 void line(int x1, int y1, int x2, int y2) {
-    machine().trace("line", {static_cast<long long>(x1), static_cast<long long>(y1), static_cast<long long>(x2),
-                             static_cast<long long>(y2)});
+    machine().trace("line",
+                    {static_cast<long long>(x1),
+                     static_cast<long long>(y1),
+                     static_cast<long long>(x2),
+                     static_cast<long long>(y2)});
     if (!drawable()) return;
     auto& g = machine().graphics;
     raster::line(g.canvas, x1, y1, x2, y2, mode_color(g.color), g.linepattern, g.linethickness);
@@ -359,5 +413,7 @@ void circle(int x, int y, int radius) {
 }  // namespace bgi
 
 namespace platform {
-host::Rgb ega_color(int index) { return bgi::kEga[index & 15]; }
+host::Rgb ega_color(int index) {
+    return bgi::kEga[index & 15];
+}
 }  // namespace platform

@@ -7,13 +7,30 @@
 namespace bgi {
 
 enum Driver : int {
-    DETECT = 0, CGA = 1, MCGA = 2, EGA = 3, EGA64 = 4, EGAMONO = 5,
-    IBM8514 = 6, HERCMONO = 7, ATT400 = 8, VGA = 9, PC3270 = 10,
+    DETECT = 0,
+    CGA = 1,
+    MCGA = 2,
+    EGA = 3,
+    EGA64 = 4,
+    EGAMONO = 5,
+    IBM8514 = 6,
+    HERCMONO = 7,
+    ATT400 = 8,
+    VGA = 9,
+    PC3270 = 10,
 };
 
 enum Error : int {
-    grOk = 0, grNoInitGraph = -1, grNotDetected = -2, grFileNotFound = -3, grInvalidDriver = -4,
-    grNoLoadMem = -5, grInvalidMode = -10, grError = -11, grInvalidFont = -13, grIOerror = -12,
+    grOk = 0,
+    grNoInitGraph = -1,
+    grNotDetected = -2,
+    grFileNotFound = -3,
+    grInvalidDriver = -4,
+    grNoLoadMem = -5,
+    grInvalidMode = -10,
+    grError = -11,
+    grInvalidFont = -13,
+    grIOerror = -12,
 };
 
 enum LineStyle : int { SOLID_LINE = 0, DOTTED_LINE = 1, CENTER_LINE = 2, DASHED_LINE = 3 };

@@ -8,7 +8,7 @@ namespace platform {
 
 namespace {
 Machine* current = nullptr;
-constexpr std::int64_t kPresentIntervalUs = 16'667;  // a display refresh
+constexpr std::int64_t kPresentIntervalUs = 16'667;      // a display refresh
 constexpr xp::i128 kUsPerTickNum = 65536LL * 1'000'000;  // us per tick = this / 1193182
 // The count without the 32-bit limit: a sleep must end at the next tick even
 // once the count has wrapped, years into a run (or a long --keys pause).
@@ -17,15 +17,26 @@ std::int64_t whole_ticks(std::int64_t time_of_day_us, std::int64_t elapsed_us) {
 }
 }  // namespace
 
-Machine& machine() { return *current; }
-void attach_machine(Machine* m) { current = m; }
+Machine& machine() {
+    return *current;
+}
+void attach_machine(Machine* m) {
+    current = m;
+}
 
 std::optional<Adapter> adapter_from_name(std::string_view name) {
     static constexpr std::pair<std::string_view, Adapter> names[] = {
-        {"vga", Adapter::Vga},       {"ega", Adapter::Ega},   {"ega64", Adapter::Ega64},
-        {"egamono", Adapter::EgaMono}, {"cga", Adapter::Cga}, {"mcga", Adapter::Mcga},
-        {"att", Adapter::Att},       {"herc", Adapter::Herc}, {"pc3270", Adapter::Pc3270},
-        {"ibm8514", Adapter::Ibm8514}, {"none", Adapter::None},
+        {"vga", Adapter::Vga},
+        {"ega", Adapter::Ega},
+        {"ega64", Adapter::Ega64},
+        {"egamono", Adapter::EgaMono},
+        {"cga", Adapter::Cga},
+        {"mcga", Adapter::Mcga},
+        {"att", Adapter::Att},
+        {"herc", Adapter::Herc},
+        {"pc3270", Adapter::Pc3270},
+        {"ibm8514", Adapter::Ibm8514},
+        {"none", Adapter::None},
     };
     for (auto [n, a] : names)
         if (n == name) return a;
@@ -82,9 +93,13 @@ Machine::Machine(host::Host& host, MachineConfig config)
     pc.console.reset(columns, 25);
 }
 
-std::ostream& Machine::out() { return config_.out ? *config_.out : std::cout; }
+std::ostream& Machine::out() {
+    return config_.out ? *config_.out : std::cout;
+}
 
-std::int32_t Machine::ticks() { return tick_at(start_.time_of_day_us, host_.now_us()); }
+std::int32_t Machine::ticks() {
+    return tick_at(start_.time_of_day_us, host_.now_us());
+}
 
 void Machine::pump_input() {
     host::Input input;

@@ -25,8 +25,8 @@ std::string_view adapter_name(Adapter adapter);
 
 struct MachineConfig {
     Adapter adapter = Adapter::Vga;
-    int start_text_mode = 3;             // 0, 1, 2, 3 or 7
-    std::ostream* out = nullptr;         // standard output; nullptr: std::cout
+    int start_text_mode = 3;      // 0, 1, 2, 3 or 7
+    std::ostream* out = nullptr;  // standard output; nullptr: std::cout
     TraceSink* trace = nullptr;
     std::filesystem::path driver_dir = ".";  // where driver files are looked for
 };
@@ -68,12 +68,12 @@ host::Rgb ega_color(int index);
 // The graphics adapter's state as the graphics layer keeps it.
 struct GraphicsState {
     std::array<bool, 11> registered{};
-    bool open = false;      // initgraph succeeded and closegraph not yet called
-    bool showing = false;   // the adapter is in the graphics mode (not restorecrtmode)
+    bool open = false;     // initgraph succeeded and closegraph not yet called
+    bool showing = false;  // the adapter is in the graphics mode (not restorecrtmode)
     int driver = 0, mode = 0;
-    int result = 0;         // graphresult
+    int result = 0;  // graphresult
     int maxcolor = 15;
-    int aspect = 10000;     // circle: vertical semi-axis = radius * aspect / 10000
+    int aspect = 10000;                  // circle: vertical semi-axis = radius * aspect / 10000
     std::array<host::Rgb, 16> colors{};  // what colour numbers 1.. show
     int bkcolor = 0;
     int color = 15;
@@ -87,9 +87,9 @@ struct GraphicsState {
 struct PcState {
     int text_mode = 3;
     TextConsole console;
-    int pending_scan = -1;   // getch's second byte of an extended key
+    int pending_scan = -1;  // getch's second byte of an extended key
     std::uint32_t rand_state = 1;
-    int speaker_hz = 0;      // 0: silent
+    int speaker_hz = 0;  // 0: silent
 };
 
 class Machine {
@@ -131,8 +131,7 @@ public:
     void speaker(double hz) { host_.speaker(hz); }
 
     bool tracing() const { return config_.trace != nullptr; }
-    void trace(std::string call, std::vector<TraceArg> args = {},
-               std::optional<long long> ret = std::nullopt);
+    void trace(std::string call, std::vector<TraceArg> args = {}, std::optional<long long> ret = std::nullopt);
 
 private:
     void present_if_changed();

@@ -135,7 +135,10 @@ std::string format_text(const char* format, const std::vector<PrintArg>& args) {
             case 'u': text += std::to_string(static_cast<std::uint16_t>(number())); break;
             case '%': text += '%'; break;
             case '\0': return text;
-            default: text += '%'; text += *p; break;
+            default:
+                text += '%';
+                text += *p;
+                break;
         }
     }
     return text;
@@ -158,7 +161,9 @@ int rand() {
     return static_cast<int>((s >> 16) & 0x7FFF);
 }
 
-void srand(unsigned seed) { machine().pc.rand_state = seed & 0xFFFF; }
+void srand(unsigned seed) {
+    machine().pc.rand_state = seed & 0xFFFF;
+}
 
 std::int32_t time(std::int32_t* timer) {
     auto& m = machine();
@@ -167,8 +172,12 @@ std::int32_t time(std::int32_t* timer) {
     return now;
 }
 
-long double sin(long double x) { return std::sin(x); }
-long double cos(long double x) { return std::cos(x); }
+long double sin(long double x) {
+    return std::sin(x);
+}
+long double cos(long double x) {
+    return std::cos(x);
+}
 
 void exit(int status) {
     machine().trace("exit", {static_cast<long long>(status)});

@@ -41,9 +41,12 @@ template <typename... Args>
 void printf(const char* format, Args... args) {
     std::vector<PrintArg> list;
     (list.push_back([](auto a) -> PrintArg {
-        if constexpr (std::is_convertible_v<decltype(a), const char*>) return static_cast<const char*>(a);
-        else return static_cast<long>(a);
-    }(args)), ...);
+        if constexpr (std::is_convertible_v<decltype(a), const char*>)
+            return static_cast<const char*>(a);
+        else
+            return static_cast<long>(a);
+    }(args)),
+     ...);
     vprint(format, list);
 }
 

@@ -12,7 +12,9 @@ void Canvas::resize(int width, int height) {
     pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
 }
 
-void Canvas::clear(std::uint8_t color) { std::fill(pixels_.begin(), pixels_.end(), color); }
+void Canvas::clear(std::uint8_t color) {
+    std::fill(pixels_.begin(), pixels_.end(), color);
+}
 
 void Canvas::hspan(int x1, int x2, int y, std::uint8_t color) {
     if (y < 0 || y >= height_) return;
@@ -45,9 +47,13 @@ void span64(Canvas& canvas, i64 x1, i64 x2, i64 y, std::uint8_t color) {
     canvas.hspan(static_cast<int>(x1), static_cast<int>(x2), static_cast<int>(y), color);
 }
 
-i64 sign(i64 v) { return (v > 0) - (v < 0); }
+i64 sign(i64 v) {
+    return (v > 0) - (v < 0);
+}
 
-bool pattern_bit(std::uint16_t pattern, i64 step) { return ((pattern >> (15 - (step & 15))) & 1) != 0; }
+bool pattern_bit(std::uint16_t pattern, i64 step) {
+    return ((pattern >> (15 - (step & 15))) & 1) != 0;
+}
 
 // Walks one quadrant of the outline with the midpoint method, from the top
 // (0, ry) down to the side (rx, 0), and reports each row's run of pixels as
@@ -80,7 +86,9 @@ void walk_quadrant(i64 rx, i64 ry, RunFn&& run) {
     run(0, run_from, rx);
 }
 
-bool radii_drawable(i64 rx, i64 ry) { return rx >= 0 && ry >= 0 && rx <= kMaxEllipseRadius && ry <= kMaxEllipseRadius; }
+bool radii_drawable(i64 rx, i64 ry) {
+    return rx >= 0 && ry >= 0 && rx <= kMaxEllipseRadius && ry <= kMaxEllipseRadius;
+}
 
 bool box_misses_canvas(const Canvas& canvas, i64 xc, i64 yc, i64 rx, i64 ry) {
     return xc + rx < 0 || xc - rx >= canvas.width() || yc + ry < 0 || yc - ry >= canvas.height();
@@ -99,8 +107,7 @@ void single_outline(Canvas& canvas, i64 xc, i64 yc, i64 rx, i64 ry, std::uint8_t
 
 }  // namespace
 
-void line(Canvas& canvas, int x1, int y1, int x2, int y2, std::uint8_t color, std::uint16_t pattern,
-          int thickness) {
+void line(Canvas& canvas, int x1, int y1, int x2, int y2, std::uint8_t color, std::uint16_t pattern, int thickness) {
     const i64 dx = i64{x2} - x1;
     const i64 dy = i64{y2} - y1;
     const bool x_major = std::abs(dx) >= std::abs(dy);

@@ -36,8 +36,7 @@ inline constexpr std::uint16_t kDashedPattern = 0xF8F8;
 // A line from (x1,y1) to (x2,y2), both ends included. The 16-bit pattern
 // repeats along the major axis, high bit first; thickness 3 adds the
 // neighbours across the major axis.
-void line(Canvas& canvas, int x1, int y1, int x2, int y2, std::uint8_t color, std::uint16_t pattern,
-          int thickness);
+void line(Canvas& canvas, int x1, int y1, int x2, int y2, std::uint8_t color, std::uint16_t pattern, int thickness);
 
 // Semi-axes beyond this are not drawn: the midpoint terms must fit in 64 bits.
 inline constexpr int kMaxEllipseRadius = 1 << 14;

@@ -8,8 +8,22 @@ namespace {
 
 // The sixteen colours of the text attribute, as the VGA's default DAC holds them.
 constexpr std::uint32_t kTextColors[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+    0x000000,
+    0x0000AA,
+    0x00AA00,
+    0x00AAAA,
+    0xAA0000,
+    0xAA00AA,
+    0xAA5500,
+    0xAAAAAA,
+    0x555555,
+    0x5555FF,
+    0x55FF55,
+    0x55FFFF,
+    0xFF5555,
+    0xFF55FF,
+    0xFFFF55,
+    0xFFFFFF,
 };
 
 std::uint32_t rgb(const host::Rgb& c) {
@@ -45,8 +59,8 @@ Image render_text(const host::Screen& s, bool cursor_on) {
                 if (has_cursor && y >= kCursorFirstRow && y <= kCursorLastRow) bits = 0xFF;
                 bits <<= 1;
                 if (extend && (bits & 2)) bits |= 1;
-                std::uint32_t* out = &image.pixels[static_cast<std::size_t>(row * kCellHeight + y) * image.width +
-                                                    column * kCellWidth];
+                std::uint32_t* out =
+                    &image.pixels[static_cast<std::size_t>(row * kCellHeight + y) * image.width + column * kCellWidth];
                 for (int x = 0; x < kCellWidth; ++x) out[x] = (bits >> (8 - x) & 1) ? fg : bg;
             }
         }
@@ -55,7 +69,6 @@ Image render_text(const host::Screen& s, bool cursor_on) {
 }
 
 }  // namespace
-
 
 Image render_screen(const host::Screen& screen, bool cursor_on) {
     return screen.graphics ? render_graphics(screen) : render_text(screen, cursor_on);

@@ -34,8 +34,10 @@ std::string to_json(const TraceCall& call) {
     out += ",\"args\":[";
     for (std::size_t i = 0; i < call.args.size(); ++i) {
         if (i) out += ',';
-        if (const auto* n = std::get_if<long long>(&call.args[i])) out += std::to_string(*n);
-        else append_string(out, std::get<std::string>(call.args[i]));
+        if (const auto* n = std::get_if<long long>(&call.args[i]))
+            out += std::to_string(*n);
+        else
+            append_string(out, std::get<std::string>(call.args[i]));
     }
     out += ']';
     if (call.ret) out += ",\"ret\":" + std::to_string(*call.ret);

@@ -42,8 +42,10 @@ inline long mul_trunc(long n, double c) {
 inline long mul_add_trunc(long a, long n, double c) {
     auto e = detail::exact(c);
     i128 sum = static_cast<i128>(n) * e.mantissa;
-    if (e.shift >= 0) sum += static_cast<i128>(a) << e.shift;
-    else return a + mul_trunc(n, c);
+    if (e.shift >= 0)
+        sum += static_cast<i128>(a) << e.shift;
+    else
+        return a + mul_trunc(n, c);
     return detail::shift_trunc(sum, e.shift);
 }
 

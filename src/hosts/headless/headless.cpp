@@ -66,9 +66,7 @@ public:
 
     std::int64_t now_us() override { return now_; }
 
-    host::ClockStart clock_start() override {
-        return {options_.clock_seconds * 1'000'000, options_.epoch};
-    }
+    host::ClockStart clock_start() override { return {options_.clock_seconds * 1'000'000, options_.epoch}; }
 
     void wait_until(std::int64_t deadline_us) override {
         if (deadline_us == host::kNoDeadline) {
@@ -163,7 +161,8 @@ private:
 
 std::string Snapshot::text_row(int row) const {
     std::string text;
-    for (int c = 0; c < columns; ++c) text += static_cast<char>(cells[static_cast<std::size_t>(row) * columns + c] & 0xFF);
+    for (int c = 0; c < columns; ++c)
+        text += static_cast<char>(cells[static_cast<std::size_t>(row) * columns + c] & 0xFF);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }
@@ -173,7 +172,8 @@ Snapshot snapshot_of(const host::Screen& screen) {
     s.graphics = screen.graphics;
     s.width = screen.width;
     s.height = screen.height;
-    if (screen.graphics) s.pixels.assign(screen.pixels, screen.pixels + static_cast<std::size_t>(screen.width) * screen.height);
+    if (screen.graphics)
+        s.pixels.assign(screen.pixels, screen.pixels + static_cast<std::size_t>(screen.width) * screen.height);
     s.palette = screen.palette;
     s.columns = screen.columns;
     s.rows = screen.rows;

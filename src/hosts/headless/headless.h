@@ -18,16 +18,16 @@
 namespace headless {
 
 struct Options {
-    std::string keys;                     // the --keys script
+    std::string keys;  // the --keys script
     platform::Adapter adapter = platform::Adapter::Vga;
     int text_mode = 3;
     std::int64_t clock_seconds = 9 * 3600;  // time of day at start
     std::int64_t epoch = 631152000;         // what time() gives at start
     std::string driver_dir = ".";
-    bool keep_trace = true;               // keep the calls in Result::trace
-    std::string trace_file;               // also write them as JSON Lines
-    bool write_shots = false;             // write <shot FILE> pictures as PNG files
-    std::ostream* echo = nullptr;         // also copy standard output here as it is printed
+    bool keep_trace = true;        // keep the calls in Result::trace
+    std::string trace_file;        // also write them as JSON Lines
+    bool write_shots = false;      // write <shot FILE> pictures as PNG files
+    std::ostream* echo = nullptr;  // also copy standard output here as it is printed
 };
 
 // A copy of what the screen showed.
@@ -53,13 +53,13 @@ struct SpeakerEvent {
 
 struct Result {
     int status = 0;
-    std::string out;                        // standard output
+    std::string out;  // standard output
     std::vector<platform::TraceCall> trace;
     std::map<std::string, Snapshot> shots;  // by the name given in <shot NAME>
     std::vector<SpeakerEvent> speaker;
-    Snapshot last_screen;                   // what was shown when the run ended
+    Snapshot last_screen;  // what was shown when the run ended
     std::int64_t end_us = 0;
-    int unused_items = 0;                   // keys and shots the program ended before reaching
+    int unused_items = 0;  // keys and shots the program ended before reaching
 };
 
 struct ScriptItem {

@@ -34,14 +34,16 @@ host::Keystroke named_item(const std::string& body, std::size_t at) {
         name.erase(0, 2);
     }
     std::optional<host::Keystroke> key;
-    if (name == "lt") key = platform::bios_char_key('<', modifiers);
-    else if (auto named = platform::named_key_from_name(name)) key = platform::bios_named_key(*named, modifiers);
+    if (name == "lt")
+        key = platform::bios_char_key('<', modifiers);
+    else if (auto named = platform::named_key_from_name(name))
+        key = platform::bios_named_key(*named, modifiers);
     else if (name.size() == 1 && name[0] > ' ' && name[0] < 0x7F) {
         auto ch = static_cast<unsigned char>(name[0]);
         if (modifiers & platform::kShift) ch = shifted(ch);
         key = platform::bios_char_key(ch, modifiers & ~platform::kShift);
-    }
-    else bad("unknown key <" + body + ">", at);
+    } else
+        bad("unknown key <" + body + ">", at);
     if (!key) bad("the BIOS stores nothing for <" + body + ">", at);
     return *key;
 }
@@ -78,7 +80,8 @@ std::vector<ScriptItem> parse_script(const std::string& script) {
             paused += *delay;
             if (paused > kMostPausedTicks)
                 bad("the <+N> pauses add up to more than " + std::to_string(kMostPausedTicks) +
-                    " ticks (about 1.7 years)", i);
+                        " ticks (about 1.7 years)",
+                    i);
         } else {
             items.push_back({ScriptItem::Kind::Key, named_item(body, i), delay, {}});
             delay.reset();

@@ -8,7 +8,7 @@ namespace sdlhost {
 
 namespace {
 constexpr int kRate = 48000;
-constexpr int kFrames = 256;  // 5.3 ms: a key is heard at once
+constexpr int kFrames = 256;                      // 5.3 ms: a key is heard at once
 constexpr std::int64_t kIdleCloseUs = 5'000'000;  // longer than a child's pause
 }  // namespace
 
@@ -22,7 +22,9 @@ float SpeakerOut::amplitude_for_volume(int volume) {
     return static_cast<float>(0.5 * std::pow(v, 1.5));
 }
 
-SpeakerOut::~SpeakerOut() { close(); }
+SpeakerOut::~SpeakerOut() {
+    close();
+}
 
 std::string SpeakerOut::open(int volume) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
@@ -84,7 +86,7 @@ void SpeakerOut::close() {
 void SpeakerOut::set(double hz, std::int64_t at_us) {
     if (!available_) return;
     if (device_ == 0) {
-        if (hz <= 0) return;  // at rest already
+        if (hz <= 0) return;                  // at rest already
         if (!start_device().empty()) return;  // lost the device: play on silently
     }
     silent_since_us_ = hz > 0 ? -1 : at_us;

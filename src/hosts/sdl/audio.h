@@ -40,7 +40,6 @@ public:
     std::int64_t idle_close_due() const;
     void close_if_idle(std::int64_t now_us);
 
-
     // Peak of the square wave for a volume of 0..100: gentle at the default.
     static float amplitude_for_volume(int volume);
 

@@ -31,7 +31,9 @@ bool Display::gl_is_emulated() const {
            r.find("Software Rasterizer") != std::string::npos;
 }
 
-Display::~Display() { close(); }
+Display::~Display() {
+    close();
+}
 
 std::string Display::open(bool windowed, bool grab) {
     grab_ = grab && !windowed;
@@ -43,13 +45,14 @@ std::string Display::open(bool windowed, bool grab) {
 
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
     if (!windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Tizzymop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
-                               kWindowHeight, flags);
+    window_ = SDL_CreateWindow(
+        "Tizzymop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight, flags);
     if (!window_) return SDL_GetError();
     SDL_SetWindowMinimumSize(window_, 320, 240);
 
     for (Uint32 rflags : {Uint32{SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE},
-                          Uint32{SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE}, Uint32{0}}) {
+                          Uint32{SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE},
+                          Uint32{0}}) {
         renderer_ = SDL_CreateRenderer(window_, -1, rflags);
         if (renderer_) break;
     }
@@ -162,16 +165,18 @@ void Display::renderer_reset() {
     destroy(mid_);
     destroy(native_);
     forget_frames();
-    if (blinking_) blink(cursor_on_);
-    else if (upload()) draw();
+    if (blinking_)
+        blink(cursor_on_);
+    else if (upload())
+        draw();
 }
 
 bool Display::upload() {
     if (!renderer_ || image_.width <= 0 || image_.height <= 0) return false;
     if (!native_ || native_w_ != image_.width || native_h_ != image_.height) {
         destroy(native_);
-        native_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, image_.width,
-                                    image_.height);
+        native_ = SDL_CreateTexture(
+            renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, image_.width, image_.height);
         if (!native_) return false;
         native_w_ = image_.width;
         native_h_ = image_.height;

@@ -14,8 +14,10 @@ InstanceLock::InstanceLock(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) return;
     // The kernel drops the lock when the process ends, however it ends.
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) state_ = State::Held;
-    else state_ = errno == EWOULDBLOCK ? State::Busy : State::Unavailable;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+        state_ = State::Held;
+    else
+        state_ = errno == EWOULDBLOCK ? State::Busy : State::Unavailable;
 }
 
 InstanceLock::~InstanceLock() {
@@ -27,6 +29,8 @@ std::string InstanceLock::runtime_path() {
     return runtime && *runtime ? std::string(runtime) + "/tizzymop.lock" : std::string();
 }
 
-std::string InstanceLock::tmp_path() { return "/tmp/tizzymop-" + std::to_string(::getuid()) + ".lock"; }
+std::string InstanceLock::tmp_path() {
+    return "/tmp/tizzymop-" + std::to_string(::getuid()) + ".lock";
+}
 
 }  // namespace sdlhost

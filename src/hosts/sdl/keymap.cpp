@@ -11,6 +11,7 @@ namespace {
 using platform::NamedKey;
 
 // Unicode for bytes 0x80-0xFF of code page 437.
+// clang-format off
 constexpr char16_t kCp437High[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
     0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
@@ -29,6 +30,7 @@ constexpr char16_t kCp437High[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 int bios_modifiers(Uint16 mod) {
     int m = 0;
@@ -56,7 +58,8 @@ std::optional<NamedKey> named_key(SDL_Keycode sym) {
         case SDLK_PAGEDOWN: return NamedKey::PageDown;
         case SDLK_INSERT: return NamedKey::Insert;
         case SDLK_DELETE: return NamedKey::Delete;
-        case SDLK_RETURN: case SDLK_RETURN2: return NamedKey::Enter;
+        case SDLK_RETURN:
+        case SDLK_RETURN2: return NamedKey::Enter;
         case SDLK_ESCAPE: return NamedKey::Escape;
         case SDLK_TAB: return NamedKey::Tab;
         case SDLK_BACKSPACE: return NamedKey::Backspace;
@@ -102,7 +105,8 @@ std::optional<char> us_char_at(SDL_Scancode sc) {
         case SDL_SCANCODE_EQUALS: return '=';
         case SDL_SCANCODE_LEFTBRACKET: return '[';
         case SDL_SCANCODE_RIGHTBRACKET: return ']';
-        case SDL_SCANCODE_BACKSLASH: case SDL_SCANCODE_NONUSBACKSLASH: return '\\';
+        case SDL_SCANCODE_BACKSLASH:
+        case SDL_SCANCODE_NONUSBACKSLASH: return '\\';
         case SDL_SCANCODE_SEMICOLON: return ';';
         case SDL_SCANCODE_APOSTROPHE: return '\'';
         case SDL_SCANCODE_GRAVE: return '`';
@@ -167,7 +171,8 @@ bool text_is_plain_char(std::string_view text, SDL_Keycode sym) {
 std::optional<unsigned char> cp437_of(char32_t cp) {
     if (cp >= 0x20 && cp < 0x7F) return static_cast<unsigned char>(cp);
     const auto* it = std::find(std::begin(kCp437High), std::end(kCp437High), cp);
-    if (cp > 0x7F && it != std::end(kCp437High)) return static_cast<unsigned char>(0x80 + (it - std::begin(kCp437High)));
+    if (cp > 0x7F && it != std::end(kCp437High))
+        return static_cast<unsigned char>(0x80 + (it - std::begin(kCp437High)));
     return std::nullopt;
 }
 

@@ -128,14 +128,9 @@ struct SdlHost::Impl {
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SHOWN:
-                display.redraw();
-                break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                display.regrab();
-                break;
-            default:
-                break;
+            case SDL_WINDOWEVENT_SHOWN: display.redraw(); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: display.regrab(); break;
+            default: break;
         }
     }
 
@@ -144,23 +139,14 @@ struct SdlHost::Impl {
             case SDL_QUIT:  // SIGTERM, SIGINT, the session ending
                 quit();
                 break;
-            case SDL_WINDOWEVENT:
-                window_event(e.window);
-                break;
-            case SDL_KEYDOWN:
-                key_down(e.key);
-                break;
+            case SDL_WINDOWEVENT: window_event(e.window); break;
+            case SDL_KEYDOWN: key_down(e.key); break;
             case SDL_TEXTINPUT:
                 if (accept_late_text) add_keys(keystrokes_for_text(e.text.text));
                 break;
-            case SDL_RENDER_TARGETS_RESET:
-                display.redraw();
-                break;
-            case SDL_RENDER_DEVICE_RESET:
-                display.renderer_reset();
-                break;
-            default:
-                break;
+            case SDL_RENDER_TARGETS_RESET: display.redraw(); break;
+            case SDL_RENDER_DEVICE_RESET: display.renderer_reset(); break;
+            default: break;
         }
     }
 
@@ -205,9 +191,15 @@ struct SdlHost::Impl {
 SdlHost::SdlHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SdlHost::~SdlHost() = default;
 
-std::int64_t SdlHost::now_us() { return impl_->now(); }
-host::ClockStart SdlHost::clock_start() { return impl_->clock; }
-void SdlHost::wait_until(std::int64_t deadline_us) { impl_->wait_until(deadline_us); }
+std::int64_t SdlHost::now_us() {
+    return impl_->now();
+}
+host::ClockStart SdlHost::clock_start() {
+    return impl_->clock;
+}
+void SdlHost::wait_until(std::int64_t deadline_us) {
+    impl_->wait_until(deadline_us);
+}
 
 bool SdlHost::next_input(host::Input& out) {
     // The program polls this in its drawing loops: look at the window often,
@@ -219,9 +211,13 @@ bool SdlHost::next_input(host::Input& out) {
     return true;
 }
 
-void SdlHost::present(const host::Screen& screen) { impl_->present(screen); }
+void SdlHost::present(const host::Screen& screen) {
+    impl_->present(screen);
+}
 
-void SdlHost::speaker(double hz) { impl_->sound.set(hz, monotonic_us()); }
+void SdlHost::speaker(double hz) {
+    impl_->sound.set(hz, monotonic_us());
+}
 
 namespace {
 
@@ -270,8 +266,16 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
     }
 
     // Only keys, text and the window matter: a waved mouse must not wake us.
-    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
-                        SDL_FINGERUP, SDL_FINGERMOTION, SDL_KEYUP, SDL_TEXTEDITING, SDL_KEYMAPCHANGED})
+    for (Uint32 type : {SDL_MOUSEMOTION,
+                        SDL_MOUSEBUTTONDOWN,
+                        SDL_MOUSEBUTTONUP,
+                        SDL_MOUSEWHEEL,
+                        SDL_FINGERDOWN,
+                        SDL_FINGERUP,
+                        SDL_FINGERMOTION,
+                        SDL_KEYUP,
+                        SDL_TEXTEDITING,
+                        SDL_KEYMAPCHANGED})
         SDL_EventState(type, SDL_IGNORE);
 
     auto impl = std::make_unique<SdlHost::Impl>();

@@ -69,8 +69,7 @@ void SpeakerSynth::add_step(double delta, double at) {
     double f = q - p;
     const float* a = &residual_[static_cast<std::size_t>(p) * kStepTaps];
     const float* b = a + kStepTaps;
-    for (int j = 0; j < kStepTaps; ++j)
-        ring_[(pos_ + 1 + j) & (kRing - 1)] += delta * (a[j] + f * (b[j] - a[j]));
+    for (int j = 0; j < kStepTaps; ++j) ring_[(pos_ + 1 + j) & (kRing - 1)] += delta * (a[j] + f * (b[j] - a[j]));
     level_ += delta;
 }
 
