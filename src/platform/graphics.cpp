@@ -38,7 +38,7 @@ const ModeInfo* find_mode(int driver, int mode) {
     return nullptr;
 }
 
-// The driver file that serves each driver number.
+// The driver file that serves each driver number, and the driver's name.
 const char* driver_file(int driver) {
     switch (driver) {
         case CGA:
@@ -285,19 +285,9 @@ void setgraphmode(int mode) {
 }
 
 const char* getdrivername() {
-    const char* name = "";
-    switch (machine().graphics.driver) {
-        case CGA:
-        case MCGA: name = "CGA"; break;
-        case EGA:
-        case EGA64:
-        case EGAMONO:
-        case VGA: name = "EGAVGA"; break;
-        case IBM8514: name = "IBM8514"; break;
-        case HERCMONO: name = "HERC"; break;
-        case ATT400: name = "ATT"; break;
-        case PC3270: name = "PC3270"; break;
-    }
+    // A driver is named after the file it comes in.
+    const char* name = driver_file(machine().graphics.driver);
+    if (!name) name = "";
     machine().trace("getdrivername", {std::string(name)});
     return name;
 }
