@@ -68,49 +68,27 @@ int builtin_of(int driver) {
     }
 }
 
-// What the adapter says when asked: driver and its highest mode.
+// What the adapter says when asked: driver and its highest mode. An 8514
+// sits beside a VGA; an AT&T answers as a CGA.
+struct Detected {
+    platform::Adapter adapter;
+    int driver, mode;
+};
+// clang-format off
+constexpr Detected kDetected[] = {
+    {platform::Adapter::Vga, VGA, 2},           {platform::Adapter::Ibm8514, VGA, 2},
+    {platform::Adapter::Ega, EGA, 1},           {platform::Adapter::Ega64, EGA64, 1},
+    {platform::Adapter::EgaMono, EGAMONO, 3},   {platform::Adapter::Cga, CGA, 4},
+    {platform::Adapter::Att, CGA, 4},           {platform::Adapter::Mcga, MCGA, 5},
+    {platform::Adapter::Herc, HERCMONO, 0},     {platform::Adapter::Pc3270, PC3270, 0},
+};
+// clang-format on
+
 void detect(platform::Adapter adapter, int& driver, int& mode) {
-    using platform::Adapter;
-    switch (adapter) {
-        case Adapter::Vga:
-        case Adapter::Ibm8514:
-            driver = VGA;
-            mode = 2;
-            return;  // an 8514 sits beside a VGA
-        case Adapter::Ega:
-            driver = EGA;
-            mode = 1;
-            return;
-        case Adapter::Ega64:
-            driver = EGA64;
-            mode = 1;
-            return;
-        case Adapter::EgaMono:
-            driver = EGAMONO;
-            mode = 3;
-            return;
-        case Adapter::Cga:
-        case Adapter::Att:
-            driver = CGA;
-            mode = 4;
-            return;
-        case Adapter::Mcga:
-            driver = MCGA;
-            mode = 5;
-            return;
-        case Adapter::Herc:
-            driver = HERCMONO;
-            mode = 0;
-            return;
-        case Adapter::Pc3270:
-            driver = PC3270;
-            mode = 0;
-            return;
-        case Adapter::None:
-            driver = grNotDetected;
-            mode = 0;
-            return;
-    }
+    driver = grNotDetected;
+    mode = 0;
+    for (const auto& d : kDetected)
+        if (d.adapter == adapter) driver = d.driver, mode = d.mode;
 }
 
 int aspect_of(const ModeInfo& m) {
