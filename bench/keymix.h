@@ -41,8 +41,8 @@ public:
             --run_;
             return {run_kind_, 0};
         }
-        if (arrows_ && pick(400) == 0) return start_run(Kind::Up, 60 + pick(81));     // 60..140: usually pops
-        if (arrows_ && pick(300) == 0) return start_run(Kind::Down, 3 + pick(6));     // 3..8: usually vanishes
+        if (arrows_ && pick(400) == 0) return start_run(Kind::Up, 60 + pick(81));  // 60..140: usually pops
+        if (arrows_ && pick(300) == 0) return start_run(Kind::Down, 3 + pick(6));  // 3..8: usually vanishes
         char ch;
         do ch = static_cast<char>(' ' + pick(95));
         while (ch == 'U' || ch == 'u');

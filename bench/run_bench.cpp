@@ -31,10 +31,18 @@ void run(benchmark::State& state, platform::Adapter adapter, bool arrows) {
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
-void BM_Letters_Vga(benchmark::State& state) { run(state, platform::Adapter::Vga, false); }
-void BM_WithPops_Vga(benchmark::State& state) { run(state, platform::Adapter::Vga, true); }
-void BM_WithPops_Ega(benchmark::State& state) { run(state, platform::Adapter::Ega, true); }
-void BM_WithPops_Cga(benchmark::State& state) { run(state, platform::Adapter::Cga, true); }
+void BM_Letters_Vga(benchmark::State& state) {
+    run(state, platform::Adapter::Vga, false);
+}
+void BM_WithPops_Vga(benchmark::State& state) {
+    run(state, platform::Adapter::Vga, true);
+}
+void BM_WithPops_Ega(benchmark::State& state) {
+    run(state, platform::Adapter::Ega, true);
+}
+void BM_WithPops_Cga(benchmark::State& state) {
+    run(state, platform::Adapter::Cga, true);
+}
 BENCHMARK(BM_Letters_Vga)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WithPops_Vga)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WithPops_Ega)->Unit(benchmark::kMillisecond);

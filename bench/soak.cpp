@@ -65,12 +65,16 @@ public:
             // an extended key comes as 0 and then its scan code: one key
             if (!scan_next_) ++c_.read;
             scan_next_ = !scan_next_ && call.ret == 0;
-        }
-        else if (n == "bioskey" && number(call, 0) == 0) ++c_.dropped;
-        else if (n == "fillellipse") ++c_.balloons;
-        else if (n == "setbkcolor" && number(call, 0) == 1) ++c_.pops;  // the blue screen of a pop
-        else if (n == "getmaxy" && call.ret) c_.first_ring = static_cast<int>((*call.ret + 1) / 10);
-        else if (n == "circle" && number(call, 2) == c_.first_ring) ++c_.vanishes;
+        } else if (n == "bioskey" && number(call, 0) == 0)
+            ++c_.dropped;
+        else if (n == "fillellipse")
+            ++c_.balloons;
+        else if (n == "setbkcolor" && number(call, 0) == 1)
+            ++c_.pops;  // the blue screen of a pop
+        else if (n == "getmaxy" && call.ret)
+            c_.first_ring = static_cast<int>((*call.ret + 1) / 10);
+        else if (n == "circle" && number(call, 2) == c_.first_ring)
+            ++c_.vanishes;
     }
 
 private:
@@ -140,13 +144,28 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::printf("soak: %ld keys per adapter. read: taken by the toy; dropped: drained while it was busy; lost: typed\n"
-                "      into a full buffer; drawn: balloon bodies and rainbow bands; pops include the giant one after\n"
-                "      each vanish. RSS in kB: VmRSS at the start, min..max over the last nine tenths of the run, at\n"
-                "      the end; hwm: VmHWM, the process peak so far.\n", keys);
-    std::printf("%-7s %7s %7s %7s %5s %7s %5s %6s %8s %6s %10s %6s %13s %7s %6s\n", "adapter", "typed", "read",
-                "dropped", "lost", "drawn", "pops", "vanish", "virtual", "cpu s", "keys/cpu s", "rss0", "rss during",
-                "rss end", "hwm");
+    std::printf(
+        "soak: %ld keys per adapter. read: taken by the toy; dropped: drained while it was busy; lost: typed\n"
+        "      into a full buffer; drawn: balloon bodies and rainbow bands; pops include the giant one after\n"
+        "      each vanish. RSS in kB: VmRSS at the start, min..max over the last nine tenths of the run, at\n"
+        "      the end; hwm: VmHWM, the process peak so far.\n",
+        keys);
+    std::printf("%-7s %7s %7s %7s %5s %7s %5s %6s %8s %6s %10s %6s %13s %7s %6s\n",
+                "adapter",
+                "typed",
+                "read",
+                "dropped",
+                "lost",
+                "drawn",
+                "pops",
+                "vanish",
+                "virtual",
+                "cpu s",
+                "keys/cpu s",
+                "rss0",
+                "rss during",
+                "rss end",
+                "hwm");
     bool ok = true;
     std::uint32_t seed = 1;
     for (const auto& name : names) {
@@ -178,18 +197,35 @@ int main(int argc, char** argv) {
         double hours = static_cast<double>(host.now_us()) / 3.6e9;
         char during[32];
         std::snprintf(during, sizeof during, "%ld..%ld", lo, hi);
-        std::printf("%-7s %7ld %7ld %7ld %5ld %7ld %5ld %6ld %7.1fh %6.2f %10.0f %6ld %13s %7ld %6ld\n", name.c_str(),
-                    counts.typed, counts.read, counts.dropped, counts.typed - counts.read - counts.dropped,
-                    counts.balloons, counts.pops, counts.vanishes, hours, cpu,
-                    static_cast<double>(counts.typed) / std::max(cpu, 1e-9), rss0, during, rss1, hwm);
+        std::printf("%-7s %7ld %7ld %7ld %5ld %7ld %5ld %6ld %7.1fh %6.2f %10.0f %6ld %13s %7ld %6ld\n",
+                    name.c_str(),
+                    counts.typed,
+                    counts.read,
+                    counts.dropped,
+                    counts.typed - counts.read - counts.dropped,
+                    counts.balloons,
+                    counts.pops,
+                    counts.vanishes,
+                    hours,
+                    cpu,
+                    static_cast<double>(counts.typed) / std::max(cpu, 1e-9),
+                    rss0,
+                    during,
+                    rss1,
+                    hwm);
         std::fflush(stdout);
 
         // Every key typed must have been taken by the time the toy is closed.
-        if (status != 0 || counts.typed != keys) ok = false, std::printf("  %s: ended early (status %d)\n", name.c_str(), status);
-        if (counts.loud_waits) ok = false, std::printf("  %s: waited for a key with the speaker on %ld times\n", name.c_str(), counts.loud_waits);
-        if (counts.pops == 0 || counts.vanishes == 0) ok = false, std::printf("  %s: no pop or no vanish happened\n", name.c_str());
+        if (status != 0 || counts.typed != keys)
+            ok = false, std::printf("  %s: ended early (status %d)\n", name.c_str(), status);
+        if (counts.loud_waits)
+            ok = false,
+            std::printf("  %s: waited for a key with the speaker on %ld times\n", name.c_str(), counts.loud_waits);
+        if (counts.pops == 0 || counts.vanishes == 0)
+            ok = false, std::printf("  %s: no pop or no vanish happened\n", name.c_str());
         // A leak of even a few bytes a key would show over the run.
-        if (hi - lo > 1024) ok = false, std::printf("  %s: memory grew by %ld kB during the run\n", name.c_str(), hi - lo);
+        if (hi - lo > 1024)
+            ok = false, std::printf("  %s: memory grew by %ld kB during the run\n", name.c_str(), hi - lo);
     }
     std::printf("soak: %s\n", ok ? "ok" : "FAILED");
     return ok ? 0 : 1;

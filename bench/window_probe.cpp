@@ -28,7 +28,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+double ms_since(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 class ScreenGrabber {
 public:
@@ -36,8 +38,14 @@ public:
         int screen = DefaultScreen(display);
         width_ = DisplayWidth(display, screen);
         height_ = DisplayHeight(display, screen);
-        image_ = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
-                                 nullptr, &shm_, width_, height_);
+        image_ = XShmCreateImage(display,
+                                 DefaultVisual(display, screen),
+                                 DefaultDepth(display, screen),
+                                 ZPixmap,
+                                 nullptr,
+                                 &shm_,
+                                 width_,
+                                 height_);
         shm_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * height_, IPC_CREAT | 0600);
         shm_.shmaddr = image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
         shm_.readOnly = False;
@@ -141,8 +149,7 @@ int main(int argc, char** argv) {
     long text_cpu0 = cpu_ticks(pid);
     auto text_from = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    double text_idle_pct =
-        100.0 * (cpu_ticks(pid) - text_cpu0) / sysconf(_SC_CLK_TCK) / (ms_since(text_from) / 1000.0);
+    double text_idle_pct = 100.0 * (cpu_ticks(pid) - text_cpu0) / sysconf(_SC_CLK_TCK) / (ms_since(text_from) / 1000.0);
 
     key(display, XK_space);  // past the intro
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -162,8 +169,10 @@ int main(int argc, char** argv) {
             auto pressed = Clock::now();
             key(display, k);
             double ms = until_change(screen, before, pressed, 2000);
-            if (ms < 0) ++timeouts;
-            else latencies.push_back(ms);
+            if (ms < 0)
+                ++timeouts;
+            else
+                latencies.push_back(ms);
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
         }
     }

@@ -15,16 +15,25 @@ namespace {
 using platform::Adapter;
 
 constexpr Adapter kAdapters[] = {
-    Adapter::Vga,  Adapter::Ega,  Adapter::Ega64,  Adapter::EgaMono, Adapter::Cga,  Adapter::Mcga,
-    Adapter::Att,  Adapter::Herc, Adapter::Pc3270, Adapter::Ibm8514, Adapter::None,
+    Adapter::Vga,
+    Adapter::Ega,
+    Adapter::Ega64,
+    Adapter::EgaMono,
+    Adapter::Cga,
+    Adapter::Mcga,
+    Adapter::Att,
+    Adapter::Herc,
+    Adapter::Pc3270,
+    Adapter::Ibm8514,
+    Adapter::None,
 };
 constexpr int kTextModes[] = {0, 1, 2, 3, 7};
 constexpr const char* kOptions[] = {nullptr, "CGA", "VGA", "EGA", "DOS", "cgad", "Vgad", "EGAD"};
 // 09:00, a pop that spans midnight, midnight itself, an afternoon.
 constexpr std::int64_t kClocks[] = {9 * 3600, 86400 - 10, 0, 12 * 3600 + 34 * 60 + 56};
 constexpr const char* kNamed[] = {
-    "up",  "down", "left", "right", "home", "end", "pgup", "pgdn", "ins", "del", "enter", "esc", "tab",
-    "bs",  "f1",   "f2",   "f3",    "f4",   "f5",  "f6",   "f7",   "f8",  "f9",  "f10",   "f11", "f12",
+    "up", "down", "left", "right", "home", "end", "pgup", "pgdn", "ins", "del", "enter", "esc", "tab",
+    "bs", "f1",   "f2",   "f3",    "f4",   "f5",  "f6",   "f7",   "f8",  "f9",  "f10",   "f11", "f12",
 };
 constexpr const char* kModifiers[] = {"", "s-", "c-", "a-"};
 
@@ -76,7 +85,9 @@ private:
     int delay_ = -1;
 };
 
-std::string char_key(unsigned char c) { return c == '<' ? "<lt>" : std::string(1, static_cast<char>(c)); }
+std::string char_key(unsigned char c) {
+    return c == '<' ? "<lt>" : std::string(1, static_cast<char>(c));
+}
 
 }  // namespace
 

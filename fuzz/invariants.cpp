@@ -1,10 +1,10 @@
 #include "invariants.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -12,8 +12,8 @@ namespace fuzzcheck {
 
 namespace {
 
-using platform::TraceCall;
 using headless::ScriptItem;
+using platform::TraceCall;
 
 constexpr double kUsPerTick = 1e6 / platform::kTicksPerSecond;
 
@@ -31,7 +31,9 @@ long long returned(const TraceCall& c) {
 }
 
 // getch gives 0 and then the scan code for these, as the BIOS marks them.
-bool extended(host::Keystroke k) { return k.ascii == 0 || (k.ascii == 0xE0 && k.scan != 0); }
+bool extended(host::Keystroke k) {
+    return k.ascii == 0 || (k.ascii == 0xE0 && k.scan != 0);
+}
 
 // The toy's own upper-casing of its signed char: only a to z change.
 int upcased(long long byte) {
@@ -48,9 +50,9 @@ std::string key_text(const ScriptItem& k) {
 struct Taken {
     std::size_t at = 0;  // in the trace
     bool by_getch = false;
-    int byte = 0;        // getch: what it gave (0 for an extended key)
-    int scan = -1;       // getch of an extended key: the scan code given next, if it was read
-    int word = 0;        // bioskey(0)
+    int byte = 0;   // getch: what it gave (0 for an extended key)
+    int scan = -1;  // getch of an extended key: the scan code given next, if it was read
+    int word = 0;   // bioskey(0)
 };
 
 // Where in the script a keystroke taken can have come from.
@@ -64,7 +66,9 @@ bool matches(const ScriptItem& k, const Taken& t) {
     return extended(k.key) && (t.scan < 0 || k.key.scan == t.scan);
 }
 
-bool timed(const ScriptItem* k) { return k->delay_ticks.has_value(); }
+bool timed(const ScriptItem* k) {
+    return k->delay_ticks.has_value();
+}
 
 // Matches the keystrokes taken to the keys typed, in order. Only a timed key
 // can go missing (lost to a full buffer; a dropped one is taken by
@@ -97,9 +101,13 @@ std::vector<Span> place_keys(const std::vector<Taken>& taken, const std::vector<
     for (std::size_t j = m + 1; j-- > 0;)
         for (std::size_t i = n + 1; i-- > 0;) {
             bool ok;
-            if (j == m) ok = i == n;
-            else if (i == n) ok = tail_free || (timed(keys[j]) && behind[at(n, j + 1)]);
-            else ok = (timed(keys[j]) && behind[at(i, j + 1)]) || (matches(*keys[j], taken[i]) && behind[at(i + 1, j + 1)]);
+            if (j == m)
+                ok = i == n;
+            else if (i == n)
+                ok = tail_free || (timed(keys[j]) && behind[at(n, j + 1)]);
+            else
+                ok = (timed(keys[j]) && behind[at(i, j + 1)]) ||
+                     (matches(*keys[j], taken[i]) && behind[at(i + 1, j + 1)]);
             behind[at(i, j)] = ok;
         }
     if (!behind[at(0, 0)]) {
@@ -112,11 +120,14 @@ std::vector<Span> place_keys(const std::vector<Taken>& taken, const std::vector<
                          std::to_string(k.at) + " took another");
                 ++j;
             }
-            if (j == m) fail("call " + std::to_string(k.at) + " took a keystroke that was never typed: " + platform::to_json(t[k.at]));
+            if (j == m)
+                fail("call " + std::to_string(k.at) +
+                     " took a keystroke that was never typed: " + platform::to_json(t[k.at]));
             ++j;
         }
         for (; !tail_free && j < m; ++j)
-            if (!timed(keys[j])) fail("stopped reading before untimed key " + std::to_string(j) + " (" + key_text(*keys[j]) + ")");
+            if (!timed(keys[j]))
+                fail("stopped reading before untimed key " + std::to_string(j) + " (" + key_text(*keys[j]) + ")");
         fail("the keystrokes taken fit the keys typed in no order");
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -140,9 +151,12 @@ void check_pixels(const headless::Snapshot& s, int maxcolor, const std::string& 
             fail("text cursor of " + name + " is off the screen");
         return;
     }
-    bool known = (s.width == 320 && s.height == 200) || (s.width == 640 && (s.height == 200 || s.height == 350 || s.height == 480));
-    if (!known) fail("screen " + name + " has the unknown size " + std::to_string(s.width) + "x" + std::to_string(s.height));
-    if (s.pixels.size() != static_cast<std::size_t>(s.width) * s.height) fail("screen " + name + " has a short framebuffer");
+    bool known = (s.width == 320 && s.height == 200) ||
+                 (s.width == 640 && (s.height == 200 || s.height == 350 || s.height == 480));
+    if (!known)
+        fail("screen " + name + " has the unknown size " + std::to_string(s.width) + "x" + std::to_string(s.height));
+    if (s.pixels.size() != static_cast<std::size_t>(s.width) * s.height)
+        fail("screen " + name + " has a short framebuffer");
     // 320 x 200 is a four-colour mode on every adapter the toy uses.
     int limit = s.width == 320 ? 4 : 16;
     if (maxcolor >= 0 && maxcolor + 1 < limit) limit = maxcolor + 1;
@@ -168,7 +182,13 @@ void fail(const std::string& what) {
 
 Expected expected_outcome(platform::Adapter adapter, const std::vector<std::string>& program_args, bool driver_files) {
     static constexpr std::pair<const char*, int> kOptions[] = {
-        {"CGAD", 30}, {"VGAD", 50}, {"EGAD", 80}, {"CGA", 130}, {"VGA", 150}, {"EGA", 180}, {"DOS", 120},
+        {"CGAD", 30},
+        {"VGAD", 50},
+        {"EGAD", 80},
+        {"CGA", 130},
+        {"VGA", 150},
+        {"EGA", 180},
+        {"DOS", 120},
     };
     int key = 0;
     for (std::string arg : program_args) {
@@ -312,7 +332,8 @@ void check_run(const headless::Result& result, const std::vector<ScriptItem>& sc
         // The key read is the first one typed after the toy was ready, at
         // most its own delay after the key before it (which came earlier).
         int delay = 0;
-        for (std::size_t j = places[i].lo; j <= places[i].hi; ++j) delay = std::max(delay, keys[j]->delay_ticks.value_or(0));
+        for (std::size_t j = places[i].lo; j <= places[i].hi; ++j)
+            delay = std::max(delay, keys[j]->delay_ticks.value_or(0));
         double bound = (kLongestKeyTicks + kSlackTicks + delay) * kUsPerTick;
         if (static_cast<double>(t[k.at].us - since) > bound)
             fail("key read at call " + std::to_string(k.at) + " came " + std::to_string(t[k.at].us - since) +

@@ -21,8 +21,7 @@ struct Expected {
 // How the toy has to start with these program arguments on this adapter:
 // play, the help pages, or the error exit with its number. driver_files
 // says whether the driver directory holds the files that are not built in.
-Expected expected_outcome(platform::Adapter adapter, const std::vector<std::string>& program_args,
-                          bool driver_files);
+Expected expected_outcome(platform::Adapter adapter, const std::vector<std::string>& program_args, bool driver_files);
 
 // The longest one key can keep the toy busy before it reads the next, in
 // ticks. Worst is a down arrow that vanishes the balloon:

@@ -25,8 +25,10 @@ TEST(Arrows, UpAndDownWorkOnTheStartUpBalloonAndAltF1F9AreArrowsToo) {
         const char* key;
         int pitch, grow;
     } cases[] = {
-        {"<up>", 460, 3}, {"<a-f1>", 460, 3},     // scan 104, "h"
-        {"<down>", 420, -5}, {"<a-f9>", 420, -5},  // scan 112, "p"
+        {"<up>", 460, 3},
+        {"<a-f1>", 460, 3},  // scan 104, "h"
+        {"<down>", 420, -5},
+        {"<a-f9>", 420, -5},  // scan 112, "p"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -72,8 +74,12 @@ TEST(Arrows, PitchWrapsAtTheirExactEdges) {
         const char* key;
         int heard;
     } cases[] = {
-        {1024, "<up>", 1044},   {1025, "<up>", 47},     {1040, "<up>", 47},
-        {47, "<down>", 27},     {46, "<down>", 2048},   {27, "<down>", 2048},
+        {1024, "<up>", 1044},
+        {1025, "<up>", 47},
+        {1040, "<up>", 47},
+        {47, "<down>", 27},
+        {46, "<down>", 2048},
+        {27, "<down>", 2048},
         {2048, "<down>", 2028},
     };
     for (const auto& c : cases) {

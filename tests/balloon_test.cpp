@@ -134,11 +134,16 @@ TEST(PopTest, ExactLimits) {
         int x, y, radius;
         bool pops;
     } cases[] = {
-        {320, 240, 310, false}, {320, 240, 311, true},   // 240 - 311 = -71, 240 + 311 = 551
-        {100, 240, 194, false}, {100, 240, 195, true},   // left
-        {540, 240, 194, false}, {540, 240, 195, true},   // right
-        {320, 100, 170, false}, {320, 100, 171, true},   // top
-        {320, 400, 150, false}, {320, 400, 151, true},   // bottom
+        {320, 240, 310, false},
+        {320, 240, 311, true},  // 240 - 311 = -71, 240 + 311 = 551
+        {100, 240, 194, false},
+        {100, 240, 195, true},  // left
+        {540, 240, 194, false},
+        {540, 240, 195, true},  // right
+        {320, 100, 170, false},
+        {320, 100, 171, true},  // top
+        {320, 400, 150, false},
+        {320, 400, 151, true},  // bottom
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " radius " << c.radius);

@@ -15,15 +15,14 @@ struct Pitch {
     int hz;
 };
 constexpr Pitch kTable[] = {
-    {'!', 2560}, {'"', 341},  {'#', 3072}, {'$', 3413}, {'%', 3840}, {'&', 36},   {'(', 171},  {')', 384},
-    {'*', 80},   {'+', 1920}, {',', 1152}, {'-', 72},   {'.', 1024}, {'/', 960},  {'0', 64},   {'1', 27},
-    {'2', 30},   {'3', 32},   {'4', 36},   {'5', 40},   {'6', 43},   {'7', 48},   {'8', 53},   {'9', 60},
-    {':', 768},  {';', 768},  {'<', 32},   {'=', 80},   {'>', 3840}, {'?', 1707}, {'@', 2731}, {'A', 320},
-    {'B', 1536}, {'C', 1920}, {'D', 384},  {'E', 240},  {'F', 427},  {'G', 480},  {'H', 512},  {'I', 144},
-    {'J', 576},  {'K', 640},  {'L', 683},  {'M', 1280}, {'N', 1365}, {'O', 128},  {'P', 120},  {'Q', 288},
-    {'R', 213},  {'S', 341},  {'T', 192},  {'U', 160},  {'V', 1707}, {'W', 256},  {'X', 2048}, {'Y', 171},
-    {'Z', 2304}, {'[', 107},  {'\\', 85},  {']', 96},   {'^', 4096}, {'_', 853},  {'{', 160},  {'|', 2048},
-    {'}', 72},
+    {'!', 2560}, {'"', 341},  {'#', 3072}, {'$', 3413}, {'%', 3840}, {'&', 36},   {'(', 171},  {')', 384},  {'*', 80},
+    {'+', 1920}, {',', 1152}, {'-', 72},   {'.', 1024}, {'/', 960},  {'0', 64},   {'1', 27},   {'2', 30},   {'3', 32},
+    {'4', 36},   {'5', 40},   {'6', 43},   {'7', 48},   {'8', 53},   {'9', 60},   {':', 768},  {';', 768},  {'<', 32},
+    {'=', 80},   {'>', 3840}, {'?', 1707}, {'@', 2731}, {'A', 320},  {'B', 1536}, {'C', 1920}, {'D', 384},  {'E', 240},
+    {'F', 427},  {'G', 480},  {'H', 512},  {'I', 144},  {'J', 576},  {'K', 640},  {'L', 683},  {'M', 1280}, {'N', 1365},
+    {'O', 128},  {'P', 120},  {'Q', 288},  {'R', 213},  {'S', 341},  {'T', 192},  {'U', 160},  {'V', 1707}, {'W', 256},
+    {'X', 2048}, {'Y', 171},  {'Z', 2304}, {'[', 107},  {'\\', 85},  {']', 96},   {'^', 4096}, {'_', 853},  {'{', 160},
+    {'|', 2048}, {'}', 72},
 };
 
 int pitch_of(int code) {
@@ -48,8 +47,15 @@ TEST(NoteTable, EveryKeySoundsItsOwnPitch) {
     };
     // keys that type control characters, and codes past 127 (a signed char)
     const Extra extras[] = {
-        {"<enter>", 13}, {"<tab>", 9}, {"<bs>", 8}, {"<esc>", 27}, {"<c-a>", 1}, {"<c-bs>", 127},
-        {"\x80", 128},   {"\xE0", 224}, {"\xFF", 255},
+        {"<enter>", 13},
+        {"<tab>", 9},
+        {"<bs>", 8},
+        {"<esc>", 27},
+        {"<c-a>", 1},
+        {"<c-bs>", 127},
+        {"\x80", 128},
+        {"\xE0", 224},
+        {"\xFF", 255},
     };
     std::string keys = "x";  // dismisses the intro
     std::vector<std::string> names;
@@ -78,14 +84,14 @@ TEST(NoteTable, ExtendedKeysSetUpTheNextBalloonSilently) {
         char looked_up;  // the scan code as a character, upper-cased
         int pitch_after_up;
     } cases[] = {
-        {"<f1>", ';', 788},     // scan 59
-        {"<pgdn>", 'Q', 308},   // scan 81
-        {"<home>", 'G', 500},   // scan 71, and green
-        {"<s-f1>", 'T', 212},   // scan 84
-        {"<a-f2>", 'I', 164},   // scan 105, "i" upper-cased
-        {"<c-f1>", '^', 47},    // scan 94: 4096, above 1024, so the up arrow wraps
-        {"<f11>", '\0', 447},   // scan 133, a negative char: not in the table
-        {"<f12>", '\0', 447},   // scan 134
+        {"<f1>", ';', 788},    // scan 59
+        {"<pgdn>", 'Q', 308},  // scan 81
+        {"<home>", 'G', 500},  // scan 71, and green
+        {"<s-f1>", 'T', 212},  // scan 84
+        {"<a-f2>", 'I', 164},  // scan 105, "i" upper-cased
+        {"<c-f1>", '^', 47},   // scan 94: 4096, above 1024, so the up arrow wraps
+        {"<f11>", '\0', 447},  // scan 133, a negative char: not in the table
+        {"<f12>", '\0', 447},  // scan 134
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -106,11 +112,16 @@ TEST(NoteTable, ExtendedKeysSetUpTheNextBalloonSilently) {
 TEST(ColourLetters, FixTheBalloonColourOnBothKindsOfScreen) {
     struct Case {
         char letter;
-        int color16, color4;    // as shown
-        int string4;            // the string on 4 colours: 3 on a balloon of colour 2
+        int color16, color4;  // as shown
+        int string4;          // the string on 4 colours: 3 on a balloon of colour 2
     } cases[] = {
-        {'B', 1, 2, 3}, {'G', 2, 1, 2}, {'O', 12, 3, 2}, {'P', 13, 3, 2},
-        {'R', 4, 2, 3}, {'W', 15, 3, 2}, {'Y', 14, 3, 2},
+        {'B', 1, 2, 3},
+        {'G', 2, 1, 2},
+        {'O', 12, 3, 2},
+        {'P', 13, 3, 2},
+        {'R', 4, 2, 3},
+        {'W', 15, 3, 2},
+        {'Y', 14, 3, 2},
     };
     for (const auto& c : cases) {
         for (const Screen* s : {&kVga480, &kCga200}) {
@@ -187,10 +198,18 @@ TEST(ExitKeys, QThenUEndsAfterTheBalloonOfU) {
         bool ends;
         bool silent;  // the U came as the second byte of an extended key
     } cases[] = {
-        {"QU", true, false},         {"qu", true, false},          {"QQU", true, false},
-        {"Q<up>U", true, false},     {"Q<down>U", true, false},    {"<pgdn><s-f2>", true, true},
-        {"<pgdn>U", true, false},    {"QXU", false, false},        {"Q<f1>U", false, false},
-        {"Q U", false, false},       {"UQ", false, false},         {"Q<s-f2>", true, true},
+        {"QU", true, false},
+        {"qu", true, false},
+        {"QQU", true, false},
+        {"Q<up>U", true, false},
+        {"Q<down>U", true, false},
+        {"<pgdn><s-f2>", true, true},
+        {"<pgdn>U", true, false},
+        {"QXU", false, false},
+        {"Q<f1>U", false, false},
+        {"Q U", false, false},
+        {"UQ", false, false},
+        {"Q<s-f2>", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);

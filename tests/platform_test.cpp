@@ -28,14 +28,30 @@ headless::Snapshot draw_on(std::int16_t driver, std::int16_t mode, const std::fu
     return r.shots.at("s");
 }
 
-host::Rgb rgb(unsigned v) { return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)}; }
+host::Rgb rgb(unsigned v) {
+    return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
 
 }  // namespace
 
 TEST(Palette, SixteenColoursAsAnEgaOrVgaShowedThem) {
     // The colours of an IBM EGA/VGA in its default palette; 6 is brown, not dark yellow.
-    const unsigned expected[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                                   0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    const unsigned expected[16] = {0x000000,
+                                   0x0000AA,
+                                   0x00AA00,
+                                   0x00AAAA,
+                                   0xAA0000,
+                                   0xAA00AA,
+                                   0xAA5500,
+                                   0xAAAAAA,
+                                   0x555555,
+                                   0x5555FF,
+                                   0x55FF55,
+                                   0x55FFFF,
+                                   0xFF5555,
+                                   0xFF55FF,
+                                   0xFFFF55,
+                                   0xFFFFFF};
     auto shot = draw_on(bgi::VGA, 2, [] {
         for (int c = 1; c < 16; ++c) {
             bgi::setfillstyle(bgi::SOLID_FILL, c);
@@ -80,9 +96,12 @@ TEST(Graphics, ModesReportTheirSizeAndColours) {
         int maxx, maxy, maxcolor;
         const char* name;
     } cases[] = {
-        {bgi::CGA, 0, 319, 199, 3, "CGA"},      {bgi::MCGA, 0, 319, 199, 3, "CGA"},
-        {bgi::EGA, 1, 639, 349, 15, "EGAVGA"},  {bgi::EGA64, 0, 639, 199, 15, "EGAVGA"},
-        {bgi::VGA, 0, 639, 199, 15, "EGAVGA"},  {bgi::VGA, 2, 639, 479, 15, "EGAVGA"},
+        {bgi::CGA, 0, 319, 199, 3, "CGA"},
+        {bgi::MCGA, 0, 319, 199, 3, "CGA"},
+        {bgi::EGA, 1, 639, 349, 15, "EGAVGA"},
+        {bgi::EGA64, 0, 639, 199, 15, "EGAVGA"},
+        {bgi::VGA, 0, 639, 199, 15, "EGAVGA"},
+        {bgi::VGA, 2, 639, 479, 15, "EGAVGA"},
         {bgi::EGAMONO, 3, 639, 349, 1, "EGAVGA"},
     };
     for (const auto& c : cases) {
@@ -208,14 +227,27 @@ TEST(CommandLine, PortOptionsAreCheckedAndTheRestGoesToTheProgram) {
     EXPECT_EQ(cl.clock_seconds, 86399);
     EXPECT_EQ(cl.epoch, 5);
 
-    const char* bad[] = {"--adapter=vga2", "--clock=24:00:00", "--clock=9:00", "--text-mode=4", "--volume=101",
-                         "--frobnicate", "--mute=1", "--keys"};
+    const char* bad[] = {"--adapter=vga2",
+                         "--clock=24:00:00",
+                         "--clock=9:00",
+                         "--text-mode=4",
+                         "--volume=101",
+                         "--frobnicate",
+                         "--mute=1",
+                         "--keys"};
     for (const char* b : bad) EXPECT_THROW(app::parse_command_line({"--headless", b}), std::invalid_argument) << b;
     // Each option belongs to one kind of run.
     const std::vector<std::string> mixed[] = {
-        {"--clock=10:00:00"}, {"--epoch=5"}, {"--keys="}, {"--keys=a"}, {"--trace=t"},
-        {"--headless", "--windowed"}, {"--headless", "--mute"}, {"--headless", "--volume=5"},
-        {"--headless", "--no-grab"}, {"--headless", "--epoch=2147483648"},
+        {"--clock=10:00:00"},
+        {"--epoch=5"},
+        {"--keys="},
+        {"--keys=a"},
+        {"--trace=t"},
+        {"--headless", "--windowed"},
+        {"--headless", "--mute"},
+        {"--headless", "--volume=5"},
+        {"--headless", "--no-grab"},
+        {"--headless", "--epoch=2147483648"},
     };
     for (const auto& m : mixed) EXPECT_THROW(app::parse_command_line(m), std::invalid_argument) << m.back();
 }

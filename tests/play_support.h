@@ -38,19 +38,21 @@ struct Screen {
 };
 
 // The bounds as worked out for each mode (3 %, 97 %, 90 %, 60 % + 20 %).
-inline const Screen kVga480{"640x480", Adapter::Vga, {}, 640, 480, 19, 620, 576, 14, 465, 432,
-                            128, 510, 96, 382, 38, 6, false};
-inline const Screen kEga350{"640x350", Adapter::Ega, {}, 640, 350, 19, 620, 576, 10, 339, 315,
-                            128, 510, 70, 278, 28, 6, false};
-inline const Screen kVga200{"640x200", Adapter::Vga, {"VGA"}, 640, 200, 19, 620, 576, 5, 193, 180,
-                            128, 510, 40, 158, 16, 6, false};
-inline const Screen kCga200{"320x200", Adapter::Cga, {}, 320, 200, 9, 310, 288, 5, 193, 180,
-                            64, 254, 40, 158, 16, 2, true};
+inline const Screen kVga480{
+    "640x480", Adapter::Vga, {}, 640, 480, 19, 620, 576, 14, 465, 432, 128, 510, 96, 382, 38, 6, false};
+inline const Screen kEga350{
+    "640x350", Adapter::Ega, {}, 640, 350, 19, 620, 576, 10, 339, 315, 128, 510, 70, 278, 28, 6, false};
+inline const Screen kVga200{
+    "640x200", Adapter::Vga, {"VGA"}, 640, 200, 19, 620, 576, 5, 193, 180, 128, 510, 40, 158, 16, 6, false};
+inline const Screen kCga200{
+    "320x200", Adapter::Cga, {}, 320, 200, 9, 310, 288, 5, 193, 180, 64, 254, 40, 158, 16, 2, true};
 
 inline const Screen* const kScreens[] = {&kVga480, &kEga350, &kVga200, &kCga200};
 
 // What a balloon colour number comes out as on the screen.
-inline int shown(const Screen& s, int color) { return s.fourcolors ? (color > 3 ? 3 : color) : (color & 15); }
+inline int shown(const Screen& s, int color) {
+    return s.fourcolors ? (color > 3 ? 3 : color) : (color & 15);
+}
 
 // ------------------------------------------------------------------- runs
 
@@ -89,7 +91,9 @@ inline std::string repeat(const std::string& key, int n) {
 
 // ------------------------------------------------------------------ trace
 
-inline long long arg(const TraceCall& c, std::size_t i) { return std::get<long long>(c.args.at(i)); }
+inline long long arg(const TraceCall& c, std::size_t i) {
+    return std::get<long long>(c.args.at(i));
+}
 
 inline std::vector<long long> args(const TraceCall& c) {
     std::vector<long long> out;
@@ -132,7 +136,9 @@ inline std::vector<TraceCall> until(const std::vector<TraceCall>& trace, const s
 }
 
 // Play starts once the intro has set the background.
-inline std::vector<TraceCall> after_intro(const headless::Result& r) { return from(r.trace, "setbkcolor"); }
+inline std::vector<TraceCall> after_intro(const headless::Result& r) {
+    return from(r.trace, "setbkcolor");
+}
 
 // The pitches started, in order.
 inline std::vector<long long> pitches(const std::vector<TraceCall>& trace) {
@@ -210,10 +216,14 @@ struct Placement {
     void step(char up) {
         const int* colors = s.fourcolors ? kColors4 : kColors16;
         color = colors[rand() % 16];
-        if (rand() % 2 == 1) x += rand() % 100 + 40;
-        else x -= rand() % 100 + 40;
-        if (rand() % 2 == 1) y += rand() % 100 + 30;
-        else y = y - rand() % 100 + 30;
+        if (rand() % 2 == 1)
+            x += rand() % 100 + 40;
+        else
+            x -= rand() % 100 + 40;
+        if (rand() % 2 == 1)
+            y += rand() % 100 + 30;
+        else
+            y = y - rand() % 100 + 30;
         for (bool& r : retested) r = false;
         if (y > s.y95) y = rand() % s.y90 + 10, retested[0] = true;
         if (x > s.x95) x = rand() % s.x90 + 10, retested[1] = true;

@@ -12,9 +12,9 @@ namespace {
 
 struct PopCase {
     const Screen* screen;
-    int cx, cy, giant;     // the giant balloon
-    int popcolor[5];       // entries 1 to 4
-    int bowcolor[8];       // entries 1 to 7
+    int cx, cy, giant;  // the giant balloon
+    int popcolor[5];    // entries 1 to 4
+    int bowcolor[8];    // entries 1 to 7
 };
 
 constexpr int kBowSound[8] = {0, 341, 341, 320, 320, 288, 288, 256};

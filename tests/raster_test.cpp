@@ -93,7 +93,9 @@ struct LineCase {
     std::vector<std::string> art;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LineArt : public ::testing::TestWithParam<LineCase> {};
 
@@ -111,29 +113,77 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, LineArt,
     ::testing::Values(
         LineCase{"horizontal", 1, 2, 6, 2, kSolid, 1, {"........", "........", ".111111.", "........", "........"}},
-        LineCase{"vertical_upward", 3, 4, 3, 0, kSolid, 1, {"...1....", "...1....", "...1....", "...1....", "...1...."}},
+        LineCase{
+            "vertical_upward", 3, 4, 3, 0, kSolid, 1, {"...1....", "...1....", "...1....", "...1....", "...1...."}},
         LineCase{"diagonal", 0, 0, 4, 4, kSolid, 1, {"1.......", ".1......", "..1.....", "...1....", "....1..."}},
         LineCase{"antidiagonal", 7, 0, 3, 4, kSolid, 1, {".......1", "......1.", ".....1..", "....1...", "...1...."}},
         // Halfway minor steps round toward the first endpoint, so direction matters.
         LineCase{"shallow_tie", 0, 0, 4, 1, kSolid, 1, {"111.....", "...11...", "........", "........", "........"}},
-        LineCase{"shallow_tie_reversed", 4, 1, 0, 0, kSolid, 1, {"11......", "..111...", "........", "........", "........"}},
+        LineCase{"shallow_tie_reversed",
+                 4,
+                 1,
+                 0,
+                 0,
+                 kSolid,
+                 1,
+                 {"11......", "..111...", "........", "........", "........"}},
         LineCase{"steep", 1, 0, 2, 4, kSolid, 1, {".1......", ".1......", ".1......", "..1.....", "..1....."}},
         LineCase{"point", 2, 2, 2, 2, kSolid, 1, {"........", "........", "..1.....", "........", "........"}},
         LineCase{"point_thick", 2, 2, 2, 2, kSolid, 3, {"........", "..1.....", "..1.....", "..1.....", "........"}},
-        LineCase{"point_pattern_off", 2, 2, 2, 2, 0x7FFF, 1, {"........", "........", "........", "........", "........"}},
-        LineCase{"thick_horizontal", 1, 2, 5, 2, kSolid, 3, {"........", ".11111..", ".11111..", ".11111..", "........"}},
+        LineCase{
+            "point_pattern_off", 2, 2, 2, 2, 0x7FFF, 1, {"........", "........", "........", "........", "........"}},
+        LineCase{
+            "thick_horizontal", 1, 2, 5, 2, kSolid, 3, {"........", ".11111..", ".11111..", ".11111..", "........"}},
         LineCase{"thick_steep", 3, 0, 4, 4, kSolid, 3, {"..111...", "..111...", "..111...", "...111..", "...111.."}},
         LineCase{"thick_diagonal", 1, 1, 4, 4, kSolid, 3, {".1......", ".11.....", ".111....", "..111...", "...11..."}},
-        LineCase{"thick_dashed_vertical", 6, 0, 6, 4, 0xB000, 3, {".....111", "........", ".....111", ".....111", "........"}},
-        LineCase{"clipped_shallow", -3, -1, 9, 5, kSolid, 1, {"1.......", ".11.....", "...11...", ".....11.", ".......1"}},
-        LineCase{"thick_just_above", -2, -2, 9, -2, kSolid, 3, {"........", "........", "........", "........", "........"}},
-        LineCase{"thick_row_above", -2, -1, 9, -1, kSolid, 3, {"11111111", "........", "........", "........", "........"}},
-        LineCase{"huge_horizontal", INT_MIN, 2, INT_MAX, 2, kSolid, 1, {"........", "........", "11111111", "........", "........"}},
-        LineCase{"huge_diagonal", INT_MIN, INT_MIN, INT_MAX, INT_MAX, kSolid, 1, {"1.......", ".1......", "..1.....", "...1....", "....1..."}},
+        LineCase{"thick_dashed_vertical",
+                 6,
+                 0,
+                 6,
+                 4,
+                 0xB000,
+                 3,
+                 {".....111", "........", ".....111", ".....111", "........"}},
+        LineCase{
+            "clipped_shallow", -3, -1, 9, 5, kSolid, 1, {"1.......", ".11.....", "...11...", ".....11.", ".......1"}},
+        LineCase{
+            "thick_just_above", -2, -2, 9, -2, kSolid, 3, {"........", "........", "........", "........", "........"}},
+        LineCase{
+            "thick_row_above", -2, -1, 9, -1, kSolid, 3, {"11111111", "........", "........", "........", "........"}},
+        LineCase{"huge_horizontal",
+                 INT_MIN,
+                 2,
+                 INT_MAX,
+                 2,
+                 kSolid,
+                 1,
+                 {"........", "........", "11111111", "........", "........"}},
+        LineCase{"huge_diagonal",
+                 INT_MIN,
+                 INT_MIN,
+                 INT_MAX,
+                 INT_MAX,
+                 kSolid,
+                 1,
+                 {"1.......", ".1......", "..1.....", "...1....", "....1..."}},
         // Steps 2^31 of 2^32-1 is just past half way, so the whole visible part is on x=6.
-        LineCase{"huge_steep", 5, INT_MIN, 6, INT_MAX, kSolid, 1, {"......1.", "......1.", "......1.", "......1.", "......1."}},
+        LineCase{"huge_steep",
+                 5,
+                 INT_MIN,
+                 6,
+                 INT_MAX,
+                 kSolid,
+                 1,
+                 {"......1.", "......1.", "......1.", "......1.", "......1."}},
         // x=0 is step 1000 = 62*16+8: the pattern keeps its phase through clipping.
-        LineCase{"far_dashed_start", -1000, 1, 1000, 1, kDashed, 1, {"........", "11111...", "........", "........", "........"}}),
+        LineCase{"far_dashed_start",
+                 -1000,
+                 1,
+                 1000,
+                 1,
+                 kDashed,
+                 1,
+                 {"........", "11111...", "........", "........", "........"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Line, ThicknessOtherThanThreeIsOnePixel) {
@@ -154,8 +204,13 @@ struct PatternCase {
 // show exactly the pattern bits, high bit first and repeating every 16.
 TEST(Line, PatternBitsFollowStepsFromTheFirstEndpoint) {
     const PatternCase cases[] = {
-        {0, 1, 19, 1, kDashed}, {19, 1, 0, 1, kDashed}, {2, 0, 2, 21, kDashed}, {21, 21, 0, 0, kDashed},
-        {0, 0, 21, 21, 0xC001}, {0, 5, 21, 5, 0x8000}, {3, 21, 3, 0, 0x1234},
+        {0, 1, 19, 1, kDashed},
+        {19, 1, 0, 1, kDashed},
+        {2, 0, 2, 21, kDashed},
+        {21, 21, 0, 0, kDashed},
+        {0, 0, 21, 21, 0xC001},
+        {0, 5, 21, 5, 0x8000},
+        {3, 21, 3, 0, 0x1234},
     };
     for (const auto& c : cases) {
         Canvas canvas(22, 22);
@@ -168,7 +223,8 @@ TEST(Line, PatternBitsFollowStepsFromTheFirstEndpoint) {
             const bool on = (c.pattern >> (15 - i % 16)) & 1;
             expected_count += on;
             EXPECT_EQ(canvas.at(c.x1 + sx * i, c.y1 + sy * i), on ? 1 : 0)
-                << "pattern " << std::hex << c.pattern << std::dec << " from (" << c.x1 << "," << c.y1 << ") step " << i;
+                << "pattern " << std::hex << c.pattern << std::dec << " from (" << c.x1 << "," << c.y1 << ") step "
+                << i;
         }
         EXPECT_EQ(count_set(canvas), expected_count);
     }
@@ -221,8 +277,16 @@ std::vector<Radii> radii_table() {
     std::vector<Radii> table;
     for (int rx = 0; rx <= 20; ++rx)
         for (int ry = 0; ry <= 20; ++ry) table.push_back({rx, ry});
-    for (const Radii r : {Radii{1, 60}, {60, 1}, {2, 200}, {200, 3}, {307, 384}, {320, 384}, {800, 7}, {5, 800},
-                          {800, 800}, {799, 640}})
+    for (const Radii r : {Radii{1, 60},
+                          {60, 1},
+                          {2, 200},
+                          {200, 3},
+                          {307, 384},
+                          {320, 384},
+                          {800, 7},
+                          {5, 800},
+                          {800, 800},
+                          {799, 640}})
         table.push_back(r);
     return table;
 }
@@ -301,10 +365,21 @@ struct EllipseArt {
 TEST(Ellipse, SmallShapesAreExact) {
     const EllipseArt cases[] = {
         {"circle_0", 0, 0, {"...", ".1.", "..."}, {"...", ".1.", "..."}},
-        {"circle_1", 1, 1, {".....", "..1..", ".1.1.", "..1..", "....."}, {".....", "..1..", ".121.", "..1..", "....."}},
-        {"circle_2", 2, 2, {".111.", "1...1", "1...1", "1...1", ".111."}, {".111.", "12221", "12221", "12221", ".111."}},
+        {"circle_1",
+         1,
+         1,
+         {".....", "..1..", ".1.1.", "..1..", "....."},
+         {".....", "..1..", ".121.", "..1..", "....."}},
+        {"circle_2",
+         2,
+         2,
+         {".111.", "1...1", "1...1", "1...1", ".111."},
+         {".111.", "12221", "12221", "12221", ".111."}},
         {"flat_3x1", 3, 1, {".11111.", "1.....1", ".11111."}, {".11111.", "1222221", ".11111."}},
-        {"tall_1x3", 1, 3, {".1.", "1.1", "1.1", "1.1", "1.1", "1.1", ".1."},
+        {"tall_1x3",
+         1,
+         3,
+         {".1.", "1.1", "1.1", "1.1", "1.1", "1.1", ".1."},
          {".1.", "121", "121", "121", "121", "121", ".1."}},
         {"segment_4x0", 4, 0, {"111111111"}, {"111111111"}},
         {"segment_0x2", 0, 2, {"1", "1", "1", "1", "1"}, {"1", "1", "1", "1", "1"}},

@@ -30,7 +30,9 @@ std::vector<const platform::TraceCall*> calls_named(const headless::Result& r, c
     return found;
 }
 
-long long arg(const platform::TraceCall& c, std::size_t i) { return std::get<long long>(c.args.at(i)); }
+long long arg(const platform::TraceCall& c, std::size_t i) {
+    return std::get<long long>(c.args.at(i));
+}
 
 }  // namespace
 
@@ -39,9 +41,20 @@ TEST(Options, TableAndEdgeCases) {
         std::vector<std::string> args;
         int key;
     } cases[] = {
-        {{}, 0},           {{"vgad"}, 50},         {{"VgAd"}, 50},   {{"VGAD"}, 50},   {{"VGAD2"}, 0},
-        {{"cgad"}, 30},    {{"EGAD"}, 80},         {{"cga"}, 130},   {{"Vga"}, 150},   {{"ega"}, 180},
-        {{"dos"}, 120},    {{"EGA", "CGA"}, 130},  {{"nonsense"}, 0}, {{"VGA", "nonsense"}, 150},
+        {{}, 0},
+        {{"vgad"}, 50},
+        {{"VgAd"}, 50},
+        {{"VGAD"}, 50},
+        {{"VGAD2"}, 0},
+        {{"cgad"}, 30},
+        {{"EGAD"}, 80},
+        {{"cga"}, 130},
+        {{"Vga"}, 150},
+        {{"ega"}, 180},
+        {{"dos"}, 120},
+        {{"EGA", "CGA"}, 130},
+        {{"nonsense"}, 0},
+        {{"VGA", "nonsense"}, 150},
         {{"-vga"}, 0},
     };
     for (const auto& c : cases) {
@@ -63,12 +76,23 @@ TEST(Display, EachOptionOnEachAdapter) {
         std::vector<std::string> args;
         int driver, mode, width, height, colors, direct;
     } fixed[] = {
-        {{"CGAD"}, 1, 0, 320, 200, 4, 1}, {{"CGA"}, 1, 0, 320, 200, 4, 0},
-        {{"VGAD"}, 9, 0, 640, 200, 16, 1}, {{"VGA"}, 9, 0, 640, 200, 16, 0},
-        {{"EGAD"}, 3, 1, 640, 350, 16, 1}, {{"EGA"}, 3, 1, 640, 350, 16, 0},
+        {{"CGAD"}, 1, 0, 320, 200, 4, 1},
+        {{"CGA"}, 1, 0, 320, 200, 4, 0},
+        {{"VGAD"}, 9, 0, 640, 200, 16, 1},
+        {{"VGA"}, 9, 0, 640, 200, 16, 0},
+        {{"EGAD"}, 3, 1, 640, 350, 16, 1},
+        {{"EGA"}, 3, 1, 640, 350, 16, 0},
     };
-    const Adapter adapters[] = {Adapter::Vga, Adapter::Ega, Adapter::Ega64, Adapter::Cga, Adapter::Mcga,
-                                Adapter::Att, Adapter::EgaMono, Adapter::Herc, Adapter::Pc3270, Adapter::None};
+    const Adapter adapters[] = {Adapter::Vga,
+                                Adapter::Ega,
+                                Adapter::Ega64,
+                                Adapter::Cga,
+                                Adapter::Mcga,
+                                Adapter::Att,
+                                Adapter::EgaMono,
+                                Adapter::Herc,
+                                Adapter::Pc3270,
+                                Adapter::None};
     for (auto adapter : adapters) {
         for (const auto& c : fixed) {
             auto r = run(c.args, "", adapter);
@@ -90,11 +114,16 @@ TEST(Display, DetectionPerAdapter) {
         int driver, mode, width, height, colors;
         int status;  // the error exit where the program refuses
     } cases[] = {
-        {Adapter::Vga, 9, 2, 640, 480, 16, 0},     {Adapter::Ibm8514, 9, 2, 640, 480, 16, 0},
-        {Adapter::Ega, 3, 1, 640, 350, 16, 0},     {Adapter::Ega64, 4, 0, 640, 200, 16, 0},
-        {Adapter::Cga, 1, 0, 320, 200, 4, 0},      {Adapter::Att, 1, 0, 320, 200, 4, 0},
-        {Adapter::Mcga, 2, 0, 320, 200, 4, 0},     {Adapter::EgaMono, 5, 3, 0, 0, 0, 10},
-        {Adapter::Herc, -3, 0, 0, 0, 0, -3},       {Adapter::Pc3270, -3, 0, 0, 0, 0, -3},
+        {Adapter::Vga, 9, 2, 640, 480, 16, 0},
+        {Adapter::Ibm8514, 9, 2, 640, 480, 16, 0},
+        {Adapter::Ega, 3, 1, 640, 350, 16, 0},
+        {Adapter::Ega64, 4, 0, 640, 200, 16, 0},
+        {Adapter::Cga, 1, 0, 320, 200, 4, 0},
+        {Adapter::Att, 1, 0, 320, 200, 4, 0},
+        {Adapter::Mcga, 2, 0, 320, 200, 4, 0},
+        {Adapter::EgaMono, 5, 3, 0, 0, 0, 10},
+        {Adapter::Herc, -3, 0, 0, 0, 0, -3},
+        {Adapter::Pc3270, -3, 0, 0, 0, 0, -3},
         {Adapter::None, -2, 0, 0, 0, 0, -2},
     };
     for (const char* option : {"", "DOS"}) {
@@ -213,8 +242,10 @@ TEST(TextMode, FortyColumnsSwitchedAndExplainedAtTheEnd) {
         std::string after_close;
         bool closed = false;
         for (const auto& call : r.trace) {
-            if (call.call == "closegraph") closed = true;
-            else if (closed && call.call == "print") after_close += std::get<std::string>(call.args[0]);
+            if (call.call == "closegraph")
+                closed = true;
+            else if (closed && call.call == "print")
+                after_close += std::get<std::string>(call.args[0]);
         }
         EXPECT_EQ(after_close, c.tail);
     }
@@ -265,13 +296,16 @@ TEST(Generator, SequenceFromKnownSeeds) {
 
 TEST(Clock, TicksSinceMidnightAtTheRightRate) {
     std::int32_t first = 0, after = 0;
-    auto r = run_code([&] {
-        first = pc::biostime(0, 0);
-        std::int32_t end = first + 182;
-        while (pc::biostime(0, 0) < end) {
-        }
-        after = pc::biostime(0, 0);
-    }, "", 12 * 3600);
+    auto r = run_code(
+        [&] {
+            first = pc::biostime(0, 0);
+            std::int32_t end = first + 182;
+            while (pc::biostime(0, 0) < end) {
+            }
+            after = pc::biostime(0, 0);
+        },
+        "",
+        12 * 3600);
     EXPECT_EQ(first, static_cast<std::int32_t>(12 * 3600 * 1193182.0 / 65536));
     EXPECT_EQ(after, first + 182);
     // 182 ticks are ten seconds.
@@ -280,13 +314,16 @@ TEST(Clock, TicksSinceMidnightAtTheRightRate) {
 
 TEST(Clock, AWaitAcrossMidnightEndsAfterItsLength) {
     std::int32_t start = 0, after = 0;
-    auto r = run_code([&] {
-        start = pc::biostime(0, 0);
-        std::int32_t end = start + 40;
-        while (pc::biostime(0, 0) < end) {
-        }
-        after = pc::biostime(0, 0);
-    }, "", 23 * 3600 + 59 * 60 + 59);
+    auto r = run_code(
+        [&] {
+            start = pc::biostime(0, 0);
+            std::int32_t end = start + 40;
+            while (pc::biostime(0, 0) < end) {
+            }
+            after = pc::biostime(0, 0);
+        },
+        "",
+        23 * 3600 + 59 * 60 + 59);
     EXPECT_LT(start, platform::kTicksPerDay);
     EXPECT_EQ(after, start + 40);
     EXPECT_NEAR(r.end_us / 1e6, 40 / 18.2065, 0.06);
@@ -297,42 +334,48 @@ TEST(Keyboard, TypeAheadBufferHoldsFifteen) {
         int waiting = 0;
         std::string keys;
         for (int i = 0; i < typed; ++i) keys += "<+0>a";
-        run_code([&] {
-            std::int32_t end = pc::biostime(0, 0) + 5;
-            while (pc::biostime(0, 0) < end) {
-            }
-            while (pc::bioskey(1)) {
-                pc::bioskey(0);
-                ++waiting;
-            }
-        }, keys);
+        run_code(
+            [&] {
+                std::int32_t end = pc::biostime(0, 0) + 5;
+                while (pc::biostime(0, 0) < end) {
+                }
+                while (pc::bioskey(1)) {
+                    pc::bioskey(0);
+                    ++waiting;
+                }
+            },
+            keys);
         EXPECT_EQ(waiting, std::min(typed, 15)) << typed;
     }
 }
 
 TEST(Keyboard, ExtendedKeysComeAsZeroThenScanCode) {
     std::vector<int> got;
-    run_code([&] {
-        for (int i = 0; i < 10; ++i) got.push_back(pc::getch());
-    }, "<up>a<f11><a-q><c-a><s-a><s-1>");
+    run_code(
+        [&] {
+            for (int i = 0; i < 10; ++i) got.push_back(pc::getch());
+        },
+        "<up>a<f11><a-q><c-a><s-a><s-1>");
     EXPECT_EQ(got, (std::vector<int>{0, 72, 'a', 0, 133, 0, 16, 1, 'A', '!'}));
 }
 
 TEST(Keyboard, KbhitSeesAPendingScanCode) {
     int before = -1, pending = -1;
-    run_code([&] {
-        pc::getch();
-        pending = pc::kbhit();
-        pc::getch();
-        before = pc::kbhit();
-    }, "<down>");
+    run_code(
+        [&] {
+            pc::getch();
+            pending = pc::kbhit();
+            pc::getch();
+            before = pc::kbhit();
+        },
+        "<down>");
     EXPECT_EQ(pending, 1);
     EXPECT_EQ(before, 0);
 }
 
 TEST(Speaker, PitchIsWhatTheTimerGives) {
     auto r = run_code([] {
-        pc::sound(18);    // too low for the timer: ignored
+        pc::sound(18);  // too low for the timer: ignored
         pc::sound(440);
         pc::sound(3413);
         pc::nosound();

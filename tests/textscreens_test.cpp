@@ -53,8 +53,7 @@ const std::string kThreeLetters =
 constexpr const char* kDirect = "via directly writing to video RAM.";
 constexpr const char* kViaBios = "via DOS BIOS calls.";
 
-std::string intro_text(const std::string& driver, const std::string& via, int width, int height,
-                       int colors) {
+std::string intro_text(const std::string& driver, const std::string& via, int width, int height, int colors) {
     return kIntroHead + "\n\nRun Options------Display: " + driver + "\n       Display interface: " + via +
            "\n             Screen size: " + std::to_string(width) + " by " + std::to_string(height) +
            "\nMaximum number of colors: " + std::to_string(colors) + kIntroKeys +
@@ -208,7 +207,9 @@ const IntroCase kIntroCases[] = {
     {"ega_adapter_40_columns", Adapter::Ega, {}, 1, "EGAVGA", kDirect, 640, 350, 16},
 };
 
-void PrintTo(const IntroCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const IntroCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IntroText : public ::testing::TestWithParam<IntroCase> {};
 
@@ -310,7 +311,9 @@ const HelpCase kHelpCases[] = {
     {"forty_columns_colour", {"?"}, "<f1>", 1, {0, 59}},
 };
 
-void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HelpCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HelpText : public ::testing::TestWithParam<HelpCase> {};
 
@@ -393,7 +396,9 @@ const ErrorCase kErrorCases[] = {
     {"pc3270_with_hercules_driver", Adapter::Pc3270, 3, "HERC.BGI", -3},
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ErrorExit : public ::testing::TestWithParam<ErrorCase> {};
 

@@ -122,11 +122,16 @@ TEST(Keymap, KeyPressGivesTheBiosKeystroke) {
 
 TEST(Keymap, LoneModifiersGiveNothingAndKeepPendingText) {
     const std::pair<SDL_Scancode, SDL_Keycode> modifiers[] = {
-        {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT}, {SDL_SCANCODE_RSHIFT, SDLK_RSHIFT},
-        {SDL_SCANCODE_LCTRL, SDLK_LCTRL},   {SDL_SCANCODE_RCTRL, SDLK_RCTRL},
-        {SDL_SCANCODE_LALT, SDLK_LALT},     {SDL_SCANCODE_RALT, SDLK_RALT},
-        {SDL_SCANCODE_LGUI, SDLK_LGUI},     {SDL_SCANCODE_RGUI, SDLK_RGUI},
-        {SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK}, {SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR},
+        {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT},
+        {SDL_SCANCODE_RSHIFT, SDLK_RSHIFT},
+        {SDL_SCANCODE_LCTRL, SDLK_LCTRL},
+        {SDL_SCANCODE_RCTRL, SDLK_RCTRL},
+        {SDL_SCANCODE_LALT, SDLK_LALT},
+        {SDL_SCANCODE_RALT, SDLK_RALT},
+        {SDL_SCANCODE_LGUI, SDLK_LGUI},
+        {SDL_SCANCODE_RGUI, SDLK_RGUI},
+        {SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK},
+        {SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR},
         {SDL_SCANCODE_MODE, SDLK_MODE},
     };
     for (auto [scancode, sym] : modifiers) {
@@ -161,9 +166,18 @@ TEST(Keymap, TextOnItsOwnBecomesCodePage437Keystrokes) {
 
 TEST(Keymap, CodePage437Bytes) {
     const std::pair<char32_t, int> cases[] = {
-        {U'A', 0x41},     {U'~', 0x7E},     {U'\u00C7', 0x80}, {U'\u00E9', 0x82}, {U'\u2500', 0xC4},
-        {U'\u2588', 0xDB}, {U'\u03C0', 0xE3}, {U'\u00A0', 0xFF}, {U'\u20AC', -1},  {U'\u0007', -1},
-        {U'\u007F', -1},  {U'\u00C0', -1},
+        {U'A', 0x41},
+        {U'~', 0x7E},
+        {U'\u00C7', 0x80},
+        {U'\u00E9', 0x82},
+        {U'\u2500', 0xC4},
+        {U'\u2588', 0xDB},
+        {U'\u03C0', 0xE3},
+        {U'\u00A0', 0xFF},
+        {U'\u20AC', -1},
+        {U'\u0007', -1},
+        {U'\u007F', -1},
+        {U'\u00C0', -1},
     };
     for (auto [cp, byte] : cases) {
         auto got = sdlhost::cp437_of(cp);

@@ -42,9 +42,22 @@ TEST(RenderScreen, DrawsTheLetterAInItsCell) {
         bool lit;
     };
     const Dot dots[] = {
-        {3, 2, true},  {2, 2, false}, {4, 2, false}, {0, 5, true},  {1, 5, true},  {3, 5, false},
-        {0, 7, true},  {3, 7, true},  {6, 7, true},  {7, 7, false}, {0, 11, true}, {6, 11, true},
-        {3, 11, false}, {0, 12, false}, {0, 1, false}, {8, 7, false},
+        {3, 2, true},
+        {2, 2, false},
+        {4, 2, false},
+        {0, 5, true},
+        {1, 5, true},
+        {3, 5, false},
+        {0, 7, true},
+        {3, 7, true},
+        {6, 7, true},
+        {7, 7, false},
+        {0, 11, true},
+        {6, 11, true},
+        {3, 11, false},
+        {0, 12, false},
+        {0, 1, false},
+        {8, 7, false},
     };
     for (const Dot& d : dots) {
         EXPECT_EQ(image.at(x0 + d.x, y0 + d.y), d.lit ? kGrey : kBlack) << d.x << "," << d.y;
@@ -58,8 +71,13 @@ TEST(RenderScreen, NinthColumnRepeatsTheEighthOnlyForLineDrawing) {
         bool repeats;
     };
     const Case cases[] = {
-        {0xC0, true}, {0xC4, true}, {0xC5, true}, {0xDB, true}, {0xDF, true},
-        {0xB1, false}, {0x08, false},
+        {0xC0, true},
+        {0xC4, true},
+        {0xC5, true},
+        {0xDB, true},
+        {0xDF, true},
+        {0xB1, false},
+        {0x08, false},
     };
     for (const Case& c : cases) {
         TextScreen text;
@@ -111,7 +129,8 @@ TEST(RenderScreen, GraphicsShowColourNumbersThroughThePalette) {
     s.width = w;
     s.height = h;
     s.pixels = fb.data();
-    for (int i = 0; i < 16; ++i) s.palette[i] = {static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(255 - i), 7};
+    for (int i = 0; i < 16; ++i)
+        s.palette[i] = {static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(255 - i), 7};
     s.palette[0] = {0, 0, 0xAA};  // background colour 1
     platform::Image image = platform::render_screen(s, true);
     ASSERT_EQ(image.width, w);

@@ -114,8 +114,8 @@ TEST(SpeakerSynth, HarmonicsAboveNyquistDoNotFoldBack) {
         good_worst = std::max(good_worst, magnitude_at(good, f, kRate) / good_fundamental);
         naive_worst = std::max(naive_worst, magnitude_at(naive, f, kRate) / naive_fundamental);
     }
-    EXPECT_GT(naive_worst, 0.05);   // the measurement does see folding
-    EXPECT_LT(good_worst, 1e-4);    // -80 dB: inaudible
+    EXPECT_GT(naive_worst, 0.05);  // the measurement does see folding
+    EXPECT_LT(good_worst, 1e-4);   // -80 dB: inaudible
 }
 
 TEST(SpeakerSynth, RestsSilentAfterStop) {
@@ -141,8 +141,13 @@ TEST(SpeakerSynth, NoClickWhenToneStartsStopsOrChanges) {
         double at;  // seconds into the first tone
     };
     const Case cases[] = {
-        {0, 440, 0.0},    {440, 0, 0.1003}, {440, 0, 0.1014}, {3072, 0, 0.05},
-        {440, 3072, 0.1}, {3072, 440, 0.1}, {131, 1000, 0.2},
+        {0, 440, 0.0},
+        {440, 0, 0.1003},
+        {440, 0, 0.1014},
+        {3072, 0, 0.05},
+        {440, 3072, 0.1},
+        {3072, 440, 0.1},
+        {131, 1000, 0.2},
     };
     for (const Case& c : cases) {
         sdlhost::SpeakerSynth reference(kRate);

@@ -48,7 +48,12 @@ std::vector<std::int64_t> regular(std::int64_t from, std::int64_t to) {
 }
 
 const std::vector<sdlhost::ToneChange> kTune = {
-    {20'000, 440}, {70'000, 0}, {71'000, 880}, {73'500, 0}, {128'000, 3000}, {128'700, 0},
+    {20'000, 440},
+    {70'000, 0},
+    {71'000, 880},
+    {73'500, 0},
+    {128'000, 3000},
+    {128'700, 0},
 };
 
 void expect_spacing_kept(const std::vector<sdlhost::ToneChange>& tune, const Playback& run, double tolerance_frames) {
