@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Builds src/platform/font_cp437.inc: the 8x16 VGA-style font of Debian's
+"""Builds src/hosts/common/font_cp437.inc: the 8x16 VGA-style font of Debian's
 console-setup-linux (derived from u_vga16) laid out as code page 437.
 
 The PSF fonts there are ordered for Linux consoles, so each CP437 byte is
@@ -131,7 +131,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--fonts", default="/usr/share/consolefonts")
     parser.add_argument("--copyright", default="/usr/share/doc/console-setup-linux/copyright.fonts.gz")
-    parser.add_argument("-o", "--output", default=os.path.join(os.path.dirname(__file__), "..", "src", "platform", "font_cp437.inc"))
+    parser.add_argument("-o", "--output", default=os.path.join(os.path.dirname(__file__), "..", "src", "hosts", "common", "font_cp437.inc"))
     args = parser.parse_args()
 
     fonts = [PsfFont(os.path.join(args.fonts, name + ".psf.gz")) for name in FONT_FILES]

@@ -97,15 +97,6 @@ int aspect_of(const ModeInfo& m) {
     return 10000;
 }
 
-// clang-format off
-constexpr host::Rgb kEga[16] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
-// clang-format on
-
 // The CGA's 320 x 200 palettes, colours 1 to 3, high intensity.
 constexpr int kCgaPalettes[4][3] = {{10, 12, 14}, {11, 13, 15}, {3, 5, 7}, {11, 12, 15}};
 
@@ -118,12 +109,12 @@ void set_mode(const ModeInfo& m) {
     g.showing = true;
     g.canvas.resize(m.width, m.height);
     g.canvas.clear(0);
-    for (int i = 0; i < 16; ++i) g.colors[i] = kEga[i];
+    for (int i = 0; i < 16; ++i) g.colors[i] = host::kEgaColors[i];
     if (m.colors == 4) {
         const int* p = kCgaPalettes[m.driver == EGA64 ? 0 : m.mode & 3];
-        for (int i = 0; i < 3; ++i) g.colors[i + 1] = kEga[p[i]];
+        for (int i = 0; i < 3; ++i) g.colors[i + 1] = host::kEgaColors[p[i]];
     } else if (m.colors == 2) {
-        g.colors[1] = kEga[15];
+        g.colors[1] = host::kEgaColors[15];
     }
     // the settings a mode start resets
     g.bkcolor = 0;
@@ -382,6 +373,6 @@ void circle(int x, int y, int radius) {
 
 namespace platform {
 host::Rgb ega_color(int index) {
-    return bgi::kEga[index & 15];
+    return host::kEgaColors[static_cast<std::size_t>(index & 15)];
 }
 }  // namespace platform

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "hosts/headless/headless.h"
-#include "platform/render.h"
+#include "hosts/common/render.h"
 
 namespace headless {
 
@@ -47,7 +47,7 @@ void write_png(const Snapshot& snapshot, const std::string& path) {
     screen.cells = snapshot.cells.data();
     screen.cursor_column = snapshot.cursor_column;
     screen.cursor_row = snapshot.cursor_row;
-    platform::Image image = platform::render_screen(screen, false);
+    hosts::Image image = hosts::render_screen(screen, false);
 
     // Every row is ready before libpng runs: its errors jump past C++ frames.
     std::vector<png_byte> rgb(static_cast<std::size_t>(image.width) * image.height * 3);

@@ -28,7 +28,7 @@ SpeakerOut::~SpeakerOut() {
 
 std::string SpeakerOut::open(int volume) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
-    synth_ = std::make_unique<SpeakerSynth>(kRate);
+    synth_ = std::make_unique<hosts::SpeakerSynth>(kRate);
     synth_->set_amplitude(amplitude_for_volume(volume));
     std::string why = start_device();
     if (!why.empty()) {

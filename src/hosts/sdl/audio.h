@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/sdl/synth.h"
+#include "hosts/common/synth.h"
 #include "hosts/sdl/tone_schedule.h"
 
 namespace sdlhost {
@@ -53,7 +53,7 @@ private:
     std::int64_t silent_since_us_ = -1;
     SDL_AudioDeviceID device_ = 0;
     // the audio thread's own while a device is open; the synth stays at rest between
-    std::unique_ptr<SpeakerSynth> synth_;
+    std::unique_ptr<hosts::SpeakerSynth> synth_;
     std::unique_ptr<ToneSchedule> schedule_;
     // what the last buffer was, for a quick and quiet close
     std::atomic<unsigned> buffers_{0};

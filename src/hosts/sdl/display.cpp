@@ -109,13 +109,13 @@ void Display::release_grab() {
     SDL_SetWindowGrab(window_, SDL_FALSE);
 }
 
-void Display::show(platform::Image image) {
+void Display::show(hosts::Image image) {
     blinking_ = false;
     image_ = std::move(image);
     if (upload()) draw();
 }
 
-void Display::show_blinking(platform::Image cursor_on, platform::Image cursor_off, bool on) {
+void Display::show_blinking(hosts::Image cursor_on, hosts::Image cursor_off, bool on) {
     blink_images_[0] = std::move(cursor_off);
     blink_images_[1] = std::move(cursor_on);
     frame_ready_[0] = frame_ready_[1] = false;

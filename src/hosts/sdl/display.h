@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/render.h"
+#include "hosts/common/render.h"
 
 namespace sdlhost {
 
@@ -21,10 +21,10 @@ public:
     void close();
 
     // Shows this picture now and keeps it for redraws.
-    void show(platform::Image image);
+    void show(hosts::Image image);
     // A text screen: the picture with the cursor and without. Both are
     // composed once, so a blink only copies a finished frame.
-    void show_blinking(platform::Image cursor_on, platform::Image cursor_off, bool on);
+    void show_blinking(hosts::Image cursor_on, hosts::Image cursor_off, bool on);
     void blink(bool on);
     // After the window was exposed, resized or its renderer reset.
     void redraw();
@@ -50,11 +50,11 @@ private:
     int native_w_ = 0, native_h_ = 0;
     SDL_Texture* mid_ = nullptr;  // blown up by whole pixels
     int mid_w_ = 0, mid_h_ = 0;
-    platform::Image image_;
+    hosts::Image image_;
     // the text screen's two finished frames, at the window's size
     bool blinking_ = false;
     bool cursor_on_ = false;
-    platform::Image blink_images_[2];  // [0] without the cursor, [1] with it
+    hosts::Image blink_images_[2];  // [0] without the cursor, [1] with it
     SDL_Texture* frames_[2] = {nullptr, nullptr};
     bool frame_ready_[2] = {false, false};
     int frame_w_ = 0, frame_h_ = 0;

@@ -17,7 +17,7 @@
 #include "hosts/sdl/display.h"
 #include "hosts/sdl/instance_lock.h"
 #include "hosts/sdl/keymap.h"
-#include "platform/render.h"
+#include "hosts/common/render.h"
 
 namespace sdlhost {
 
@@ -71,7 +71,7 @@ struct SdlHost::Impl {
 
     void draw_text() {
         cursor_drawn = cursor_phase(now());
-        display.show_blinking(platform::render_screen(text, true), platform::render_screen(text, false), cursor_drawn);
+        display.show_blinking(hosts::render_screen(text, true), hosts::render_screen(text, false), cursor_drawn);
     }
 
     void present(const host::Screen& s) {
@@ -80,7 +80,7 @@ struct SdlHost::Impl {
         serial = s.serial;
         graphics = s.graphics;
         if (graphics) {
-            display.show(platform::render_screen(s, false));
+            display.show(hosts::render_screen(s, false));
             return;
         }
         text = s;

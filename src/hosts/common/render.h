@@ -7,7 +7,7 @@
 
 #include "platform/host.h"
 
-namespace platform {
+namespace hosts {
 
 struct Image {
     int width = 0, height = 0;
@@ -22,4 +22,4 @@ inline constexpr int kCursorFirstRow = 14, kCursorLastRow = 15;
 // cursor_on: the blink phase in which the text cursor is lit.
 Image render_screen(const host::Screen& screen, bool cursor_on);
 
-}  // namespace platform
+}  // namespace hosts

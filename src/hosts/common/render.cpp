@@ -1,34 +1,21 @@
-#include "platform/render.h"
+#include "hosts/common/render.h"
 
-namespace platform {
+namespace hosts {
 
 namespace {
 
-#include "platform/font_cp437.inc"
+#include "hosts/common/font_cp437.inc"
 
-// The sixteen colours of the text attribute, as the VGA's default DAC holds them.
-constexpr std::uint32_t kTextColors[16] = {
-    0x000000,
-    0x0000AA,
-    0x00AA00,
-    0x00AAAA,
-    0xAA0000,
-    0xAA00AA,
-    0xAA5500,
-    0xAAAAAA,
-    0x555555,
-    0x5555FF,
-    0x55FF55,
-    0x55FFFF,
-    0xFF5555,
-    0xFF55FF,
-    0xFFFF55,
-    0xFFFFFF,
-};
-
-std::uint32_t rgb(const host::Rgb& c) {
+constexpr std::uint32_t rgb(const host::Rgb& c) {
     return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
 }
+
+// Text attributes show the VGA's default colours.
+constexpr auto kTextColors = [] {
+    std::array<std::uint32_t, 16> colors{};
+    for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = rgb(host::kEgaColors[i]);
+    return colors;
+}();
 
 Image render_graphics(const host::Screen& s) {
     Image image{s.width, s.height, {}};
@@ -74,4 +61,4 @@ Image render_screen(const host::Screen& screen, bool cursor_on) {
     return screen.graphics ? render_graphics(screen) : render_text(screen, cursor_on);
 }
 
-}  // namespace platform
+}  // namespace hosts

@@ -1,6 +1,6 @@
 // What the monitor shows for a screen: font cells, the 9th dot, the cursor,
 // the palette.
-#include "platform/render.h"
+#include "hosts/common/render.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ struct TextScreen {
 
 TEST(RenderScreen, TextIsNineBySixteenCellsOnSevenTwentyByFourHundred) {
     TextScreen text;
-    platform::Image image = platform::render_screen(text.screen(), false);
+    hosts::Image image = hosts::render_screen(text.screen(), false);
     EXPECT_EQ(image.width, 720);
     EXPECT_EQ(image.height, 400);
     EXPECT_EQ(image.pixels.size(), 720u * 400u);
@@ -34,7 +34,7 @@ TEST(RenderScreen, DrawsTheLetterAInItsCell) {
     TextScreen text;
     text.put(5, 3, 'A');
     text.put(6, 3, 'A', 0x1E);  // yellow on blue
-    platform::Image image = platform::render_screen(text.screen(), false);
+    hosts::Image image = hosts::render_screen(text.screen(), false);
     const int x0 = 5 * 9, y0 = 3 * 16;
     // The VGA 'A': an apex on row 2, the bar across row 7, legs down to row 11.
     struct Dot {
@@ -82,7 +82,7 @@ TEST(RenderScreen, NinthColumnRepeatsTheEighthOnlyForLineDrawing) {
     for (const Case& c : cases) {
         TextScreen text;
         text.put(10, 10, c.ch);
-        platform::Image image = platform::render_screen(text.screen(), false);
+        hosts::Image image = hosts::render_screen(text.screen(), false);
         bool any_eighth = false;
         for (int y = 0; y < 16; ++y) {
             std::uint32_t eighth = image.at(10 * 9 + 7, 10 * 16 + y);
@@ -99,8 +99,8 @@ TEST(RenderScreen, CursorIsAnUnderlineWhereTheNextCharacterGoes) {
     host::Screen s = text.screen();
     s.cursor_column = 12;
     s.cursor_row = 4;
-    platform::Image on = platform::render_screen(s, true);
-    platform::Image off = platform::render_screen(s, false);
+    hosts::Image on = hosts::render_screen(s, true);
+    hosts::Image off = hosts::render_screen(s, false);
     const int x0 = 12 * 9, y0 = 4 * 16;
     for (int y = 0; y < 16; ++y) {
         bool line = y >= 14;
@@ -132,7 +132,7 @@ TEST(RenderScreen, GraphicsShowColourNumbersThroughThePalette) {
     for (int i = 0; i < 16; ++i)
         s.palette[i] = {static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(255 - i), 7};
     s.palette[0] = {0, 0, 0xAA};  // background colour 1
-    platform::Image image = platform::render_screen(s, true);
+    hosts::Image image = hosts::render_screen(s, true);
     ASSERT_EQ(image.width, w);
     ASSERT_EQ(image.height, h);
     EXPECT_EQ(image.at(0, 0), 0x40FB07u);

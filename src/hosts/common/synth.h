@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-namespace sdlhost {
+namespace hosts {
 
 class SpeakerSynth {
 public:
@@ -54,4 +54,4 @@ private:
     double lp_z1_ = 0, lp_z2_ = 0;
 };
 
-}  // namespace sdlhost
+}  // namespace hosts

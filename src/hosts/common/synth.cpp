@@ -1,9 +1,9 @@
-#include "hosts/sdl/synth.h"
+#include "hosts/common/synth.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace sdlhost {
+namespace hosts {
 
 namespace {
 
@@ -134,4 +134,4 @@ void SpeakerSynth::render(float* out, int frames) {
         if (std::abs(*s) < 1e-15) *s = 0;
 }
 
-}  // namespace sdlhost
+}  // namespace hosts

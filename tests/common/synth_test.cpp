@@ -1,5 +1,5 @@
 // The speaker synthesiser judged from its samples.
-#include "hosts/sdl/synth.h"
+#include "hosts/common/synth.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 constexpr int kRate = 48000;
 constexpr double kPi = 3.14159265358979323846;
 
-std::vector<float> play(sdlhost::SpeakerSynth& synth, double seconds) {
+std::vector<float> play(hosts::SpeakerSynth& synth, double seconds) {
     std::vector<float> out(static_cast<std::size_t>(seconds * synth.sample_rate()));
     // odd block sizes, as an audio callback might ask for
     for (std::size_t done = 0; done < out.size();) {
@@ -66,7 +66,7 @@ float peak(const std::vector<float>& x, std::size_t from = 0) {
 
 TEST(SpeakerSynth, PlaysThePitchAsked) {
     for (double hz : {131.0, 440.0, 1193182.0 / 1193, 3072.0, 1193182.0 / 350}) {
-        sdlhost::SpeakerSynth synth(kRate);
+        hosts::SpeakerSynth synth(kRate);
         synth.set_frequency(hz);
         play(synth, 0.05);  // let the speaker settle
         std::vector<float> x = play(synth, 1.0);
@@ -75,7 +75,7 @@ TEST(SpeakerSynth, PlaysThePitchAsked) {
 }
 
 TEST(SpeakerSynth, PitchChangeTakesEffectAtOnce) {
-    sdlhost::SpeakerSynth synth(kRate);
+    hosts::SpeakerSynth synth(kRate);
     synth.set_frequency(440);
     play(synth, 0.1);
     synth.set_frequency(880);
@@ -97,7 +97,7 @@ TEST(SpeakerSynth, HarmonicsAboveNyquistDoNotFoldBack) {
     }
     ASSERT_GE(aliases.size(), 4u);
 
-    sdlhost::SpeakerSynth synth(kRate);
+    hosts::SpeakerSynth synth(kRate);
     synth.set_amplitude(0.5f);
     synth.set_frequency(hz);
     play(synth, 0.05);
@@ -121,7 +121,7 @@ TEST(SpeakerSynth, HarmonicsAboveNyquistDoNotFoldBack) {
 TEST(SpeakerSynth, RestsSilentAfterStop) {
     // the last one is past anything a sample rate can carry: rest, not a hang
     for (double hz : {440.0, 3072.0, 18.2, 1193182.0}) {
-        sdlhost::SpeakerSynth synth(kRate);
+        hosts::SpeakerSynth synth(kRate);
         synth.set_frequency(hz);
         std::vector<float> on = play(synth, 0.1);
         if (hz < 20000) {
@@ -150,12 +150,12 @@ TEST(SpeakerSynth, NoClickWhenToneStartsStopsOrChanges) {
         {131, 1000, 0.2},
     };
     for (const Case& c : cases) {
-        sdlhost::SpeakerSynth reference(kRate);
+        hosts::SpeakerSynth reference(kRate);
         reference.set_frequency(std::max(c.from, c.to));
         play(reference, 0.05);
         float edge = max_step(play(reference, 0.05), 0, kRate);  // steady wave's fastest move
 
-        sdlhost::SpeakerSynth synth(kRate);
+        hosts::SpeakerSynth synth(kRate);
         synth.set_frequency(c.from);
         std::vector<float> before = play(synth, c.at);
         synth.set_frequency(c.to);
@@ -170,7 +170,7 @@ TEST(SpeakerSynth, NoClickWhenToneStartsStopsOrChanges) {
 
 TEST(SpeakerSynth, AmplitudeScalesTheOutput) {
     auto loudness = [](float amplitude) {
-        sdlhost::SpeakerSynth synth(kRate);
+        hosts::SpeakerSynth synth(kRate);
         synth.set_amplitude(amplitude);
         synth.set_frequency(1000);
         play(synth, 0.05);
