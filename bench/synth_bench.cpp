@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "hosts/sdl/synth.h"
+#include "hosts/common/synth.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr int kRate = 48000;
 constexpr int kBlock = 512;  // a typical audio callback
 
 void BM_SynthHeldNote(benchmark::State& state) {
-    sdlhost::SpeakerSynth synth(kRate);
+    hosts::SpeakerSynth synth(kRate);
     synth.set_frequency(440);
     std::vector<float> out(kBlock);
     for (auto _ : state) {
@@ -25,7 +25,7 @@ BENCHMARK(BM_SynthHeldNote);
 
 // A high note has many edges a block, each a band-limited step.
 void BM_SynthHighNote(benchmark::State& state) {
-    sdlhost::SpeakerSynth synth(kRate);
+    hosts::SpeakerSynth synth(kRate);
     synth.set_frequency(4096);
     std::vector<float> out(kBlock);
     for (auto _ : state) {
@@ -38,7 +38,7 @@ BENCHMARK(BM_SynthHighNote);
 
 // A new pitch or silence every block, as keys cut notes short.
 void BM_SynthChangingNotes(benchmark::State& state) {
-    sdlhost::SpeakerSynth synth(kRate);
+    hosts::SpeakerSynth synth(kRate);
     std::vector<float> out(kBlock);
     const double pitches[] = {320, 0, 1536, 0, 27, 2560, 0, 4096};
     unsigned i = 0;
