@@ -26,7 +26,7 @@ void run(benchmark::State& state, platform::Adapter adapter, bool arrows) {
     for (auto _ : state) {
         headless::Result result = headless::run(options, {});
         if (result.status != 0) state.SkipWithError("the run did not end with status 0");
-        benchmark::DoNotOptimize(result.end_us);
+        benchmark::DoNotOptimize(result.end);
     }
     state.SetItemsProcessed(state.iterations() * kKeys);
 }

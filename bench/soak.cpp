@@ -86,11 +86,11 @@ class SoakHost : public host::Host {
 public:
     SoakHost(long keys, std::uint32_t seed, Counts& counts) : total_(keys), mix_(seed), c_(counts) {}
 
-    std::int64_t now_us() override { return now_; }
-    host::ClockStart clock_start() override { return {9LL * 3600 * 1'000'000, 631152000}; }
+    host::Counts now() override { return now_; }
+    host::ClockStart clock_start() override { return {9LL * 3600 * host::kCountsPerSecond, 631152000}; }
 
-    void wait_until(std::int64_t deadline_us) override {
-        if (deadline_us == host::kNoDeadline) {
+    void wait_until(host::Counts deadline) override {
+        if (deadline == host::kNoDeadline) {
             if (hz_ != 0) ++c_.loud_waits;
             if (c_.typed >= total_) {
                 ready_.push_back({host::Input::Kind::Quit, {}});
@@ -99,7 +99,7 @@ public:
             type();
             return;
         }
-        now_ = std::max(now_, deadline_us);
+        now_ = std::max(now_, deadline);
         // Busy with a note or a tune: a key now and then all the same.
         if (c_.typed < total_ && ++busy_ % 16 == 0) type();
     }
@@ -112,7 +112,7 @@ public:
     }
 
     void present(const host::Screen&) override { ++frames; }
-    void speaker(double hz) override { hz_ = hz; }
+    void speaker(double hz, host::Counts) override { hz_ = hz; }
 
     std::int64_t frames = 0;
     std::vector<long> rss_kb;  // sampled after each tenth of the keys
@@ -126,7 +126,7 @@ private:
     long total_;
     keymix::Mix mix_;
     Counts& c_;
-    std::int64_t now_ = 0;
+    host::Counts now_ = 0;
     double hz_ = 0;
     long busy_ = 0;
     std::deque<host::Input> ready_;
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
             lo = *std::min_element(host.rss_kb.begin() + 1, host.rss_kb.end());
             hi = *std::max_element(host.rss_kb.begin() + 1, host.rss_kb.end());
         }
-        double hours = static_cast<double>(host.now_us()) / 3.6e9;
+        double hours = static_cast<double>(host.now()) / (3600.0 * host::kCountsPerSecond);
         char during[32];
         std::snprintf(during, sizeof during, "%ld..%ld", lo, hi);
         std::printf("%-7s %7ld %7ld %7ld %5ld %7ld %5ld %6ld %7.1fh %6.2f %10.0f %6ld %13s %7ld %6ld\n",

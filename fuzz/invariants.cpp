@@ -223,7 +223,7 @@ void check_run(const headless::Result& result, const std::vector<ScriptItem>& sc
     for (std::size_t i = 1; i < t.size(); ++i)
         if (t[i].us < t[i - 1].us || t[i].tick < t[i - 1].tick)
             fail("the clock went back at call " + std::to_string(i) + ": " + platform::to_json(t[i]));
-    if (!t.empty() && result.end_us < t.back().us) fail("the run ended before its last call");
+    if (!t.empty() && host::us_of_counts(result.end) < t.back().us) fail("the run ended before its last call");
 
     // The end: always through exit, with the status the arguments promise.
     if (t.empty() || t.back().call != "exit") fail("the run did not end through exit");
@@ -340,8 +340,8 @@ void check_run(const headless::Result& result, const std::vector<ScriptItem>& sc
                  " us after the previous one");
         since = t[k.at].us;
     }
-    if (static_cast<double>(result.end_us - since) > (kLongestKeyTicks + kSlackTicks) * kUsPerTick)
-        fail("the last key kept it busy for " + std::to_string(result.end_us - since) + " us");
+    if (static_cast<double>(host::us_of_counts(result.end) - since) > (kLongestKeyTicks + kSlackTicks) * kUsPerTick)
+        fail("the last key kept it busy for " + std::to_string(host::us_of_counts(result.end) - since) + " us");
 
     int maxcolor = -1;
     for (const auto& c : t)

@@ -73,14 +73,14 @@ TEST(Balloon, NoteLastsUntilTheNextTick) {
     headless::Options options;
     auto r = run(kVga480, "x" + repeat("AZ", 10));
     const auto trace = after_intro(r);
-    const std::int64_t start_of_day = options.clock_seconds * 1'000'000;
+    const host::Counts start_of_day = options.clock_seconds * host::kCountsPerSecond;
     int notes = 0;
     for (std::size_t i = 0; i < trace.size(); ++i) {
         if (trace[i].call != "sound") continue;
         auto off = from({trace.begin() + static_cast<std::ptrdiff_t>(i), trace.end()}, "nosound");
         ASSERT_FALSE(off.empty());
         EXPECT_EQ(off[0].tick, trace[i].tick + 1);
-        EXPECT_EQ(off[0].us, platform::us_of_tick(start_of_day, trace[i].tick + 1));
+        EXPECT_EQ(off[0].us, host::us_of_counts(platform::start_of_tick(start_of_day, trace[i].tick + 1)));
         ++notes;
     }
     EXPECT_EQ(notes, 20);

@@ -46,6 +46,6 @@ TEST(Midnight, APopAndRainbowAcrossMidnightKeepTheirLength) {
     EXPECT_EQ(tune, by_day);
     EXPECT_EQ(at_midnight.status, 0);
     // The whole run ends after midnight, not a day later.
-    EXPECT_LT(at_midnight.end_us, 60'000'000);
+    EXPECT_LT(host::us_of_counts(at_midnight.end), 60'000'000);
     EXPECT_GE(by_day.back().first, 230);  // about 240 ticks from blue to grey
 }

@@ -16,18 +16,18 @@ namespace {
 // host was asked to do.
 class CountingHost : public host::Host {
 public:
-    std::int64_t now_us() override { return now; }
-    host::ClockStart clock_start() override { return {10LL * 3600 * 1'000'000, 0}; }
-    void wait_until(std::int64_t deadline_us) override {
+    host::Counts now() override { return clock; }
+    host::ClockStart clock_start() override { return {10LL * 3600 * host::kCountsPerSecond, 0}; }
+    void wait_until(host::Counts deadline) override {
         log.push_back("wait");
         ++waits;
-        now = std::max(now, deadline_us);
+        clock = std::max(clock, deadline);
     }
     bool next_input(host::Input&) override { return false; }
     void present(const host::Screen&) override { log.push_back("present"); }
-    void speaker(double) override {}
+    void speaker(double, host::Counts) override {}
 
-    std::int64_t now = 0;
+    host::Counts clock = 0;
     int waits = 0;
     std::vector<std::string> log;
 };

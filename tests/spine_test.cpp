@@ -309,7 +309,7 @@ TEST(Clock, TicksSinceMidnightAtTheRightRate) {
     EXPECT_EQ(first, static_cast<std::int32_t>(12 * 3600 * 1193182.0 / 65536));
     EXPECT_EQ(after, first + 182);
     // 182 ticks are ten seconds.
-    EXPECT_NEAR(r.end_us / 1e6, 182 / 18.2065, 0.06);
+    EXPECT_NEAR(host::us_of_counts(r.end) / 1e6, 182 / 18.2065, 0.06);
 }
 
 TEST(Clock, AWaitAcrossMidnightEndsAfterItsLength) {
@@ -326,7 +326,7 @@ TEST(Clock, AWaitAcrossMidnightEndsAfterItsLength) {
         23 * 3600 + 59 * 60 + 59);
     EXPECT_LT(start, platform::kTicksPerDay);
     EXPECT_EQ(after, start + 40);
-    EXPECT_NEAR(r.end_us / 1e6, 40 / 18.2065, 0.06);
+    EXPECT_NEAR(host::us_of_counts(r.end) / 1e6, 40 / 18.2065, 0.06);
 }
 
 TEST(Keyboard, TypeAheadBufferHoldsFifteen) {
@@ -392,7 +392,7 @@ TEST(Clock, YearsOfScriptedPausesStillEnd) {
     options.keys = "a<+999999999>bQU";
     auto r = headless::run(options, {});
     EXPECT_EQ(r.status, 0);
-    EXPECT_GT(r.end_us, 999999999LL * 54925);
+    EXPECT_GT(r.end, 999999999LL * host::kCountsPerTick);
     options.keys = "a<+999999999>b<+999999999>cQU";
     EXPECT_THROW(headless::run(options, {}), std::invalid_argument);
 }

@@ -6,9 +6,29 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/xprec.h"
+
 namespace host {
 
-inline constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
+// Time as the PC's own timer counts it: 1193182 counts a second, 65536 to
+// a BIOS tick, so a whole number of ticks is exact. Hosts round to their
+// own clocks only where they meet them.
+using Counts = std::int64_t;
+inline constexpr Counts kCountsPerSecond = 1193182;
+inline constexpr Counts kCountsPerTick = 65536;
+inline constexpr Counts kNoDeadline = std::numeric_limits<Counts>::max();
+
+// Microseconds, rounded down or up, and the count that holds a microsecond.
+constexpr std::int64_t us_of_counts(Counts counts) {
+    return static_cast<std::int64_t>(static_cast<xp::i128>(counts) * 1'000'000 / kCountsPerSecond);
+}
+constexpr std::int64_t us_of_counts_up(Counts counts) {
+    return static_cast<std::int64_t>((static_cast<xp::i128>(counts) * 1'000'000 + kCountsPerSecond - 1) /
+                                     kCountsPerSecond);
+}
+constexpr Counts counts_of_us(std::int64_t us) {
+    return static_cast<Counts>(static_cast<xp::i128>(us) * kCountsPerSecond / 1'000'000);
+}
 
 // A keystroke as the BIOS stores it in its type-ahead buffer.
 struct Keystroke {
@@ -20,6 +40,7 @@ struct Keystroke {
 struct Input {
     enum class Kind { Key, Quit } kind = Kind::Key;
     Keystroke key;
+    Counts at = -1;  // when it arrived, where the host knows; -1: just now
 };
 
 struct Rgb {
@@ -56,21 +77,21 @@ struct Screen {
 };
 
 struct ClockStart {
-    std::int64_t time_of_day_us = 0;  // since local midnight
-    std::int64_t epoch_seconds = 0;   // what time() gives at start
+    Counts time_of_day = 0;          // since local midnight
+    std::int64_t epoch_seconds = 0;  // what time() gives at start
 };
 
 class Host {
 public:
     virtual ~Host() = default;
 
-    // Monotonic microseconds since the machine started.
-    virtual std::int64_t now_us() = 0;
+    // Monotonic time since the machine started.
+    virtual Counts now() = 0;
     virtual ClockStart clock_start() = 0;
 
     // Block until the deadline passes or input arrives, whichever is first.
     // With kNoDeadline the caller is waiting for a key.
-    virtual void wait_until(std::int64_t deadline_us) = 0;
+    virtual void wait_until(Counts deadline) = 0;
 
     // The next pending input event, in arrival order; false when none.
     virtual bool next_input(Input& out) = 0;
@@ -79,8 +100,11 @@ public:
     // picture changed, and otherwise at most about once a display refresh.
     virtual void present(const Screen& screen) = 0;
 
-    // Square wave at hz from now on; 0 is silence.
-    virtual void speaker(double hz) = 0;
+    // Square wave at hz from the moment at on; 0 is silence. at is the
+    // program's own time of the change: never later than now(), and earlier
+    // only by what presenting cost the program, so a host plays every change
+    // at the same fixed delay after at and a slow frame moves no note.
+    virtual void speaker(double hz, Counts at) = 0;
 };
 
 }  // namespace host

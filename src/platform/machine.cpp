@@ -1,5 +1,6 @@
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "platform/xprec.h"
@@ -8,12 +9,11 @@ namespace platform {
 
 namespace {
 Machine* current = nullptr;
-constexpr std::int64_t kPresentIntervalUs = 16'667;      // a display refresh
-constexpr xp::i128 kUsPerTickNum = 65536LL * 1'000'000;  // us per tick = this / 1193182
+constexpr host::Counts kPresentInterval = host::kCountsPerSecond / 60;  // a display refresh
 // The count without the 32-bit limit: a sleep must end at the next tick even
 // once the count has wrapped, years into a run (or a long --keys pause).
-std::int64_t whole_ticks(std::int64_t time_of_day_us, std::int64_t elapsed_us) {
-    return static_cast<std::int64_t>((static_cast<xp::i128>(time_of_day_us) + elapsed_us) * 1193182 / kUsPerTickNum);
+std::int64_t whole_ticks(host::Counts time_of_day, host::Counts elapsed) {
+    return (time_of_day + elapsed) / host::kCountsPerTick;
 }
 }  // namespace
 
@@ -62,14 +62,12 @@ std::string_view adapter_name(Adapter adapter) {
 
 // The count keeps going past midnight instead of restarting at 0, so a wait
 // that began before midnight still ends after its own length.
-std::int32_t tick_at(std::int64_t time_of_day_us, std::int64_t elapsed_us) {
-    xp::i128 us = static_cast<xp::i128>(time_of_day_us) + elapsed_us;
-    return static_cast<std::int32_t>(us * 1193182 / kUsPerTickNum);
+std::int32_t tick_at(host::Counts time_of_day, host::Counts elapsed) {
+    return static_cast<std::int32_t>(whole_ticks(time_of_day, elapsed));
 }
 
-std::int64_t us_of_tick(std::int64_t time_of_day_us, std::int64_t tick) {
-    xp::i128 us = (static_cast<xp::i128>(tick) * kUsPerTickNum + 1193182 - 1) / 1193182;
-    return static_cast<std::int64_t>(us - time_of_day_us);
+host::Counts start_of_tick(host::Counts time_of_day, std::int64_t tick) {
+    return tick * host::kCountsPerTick - time_of_day;
 }
 
 bool KeyBuffer::push(host::Keystroke key) {
@@ -98,15 +96,24 @@ std::ostream& Machine::out() {
 }
 
 std::int32_t Machine::ticks() {
-    return tick_at(start_.time_of_day_us, host_.now_us());
+    return tick_at(start_.time_of_day, host_.now());
 }
 
-void Machine::pump_input() {
+host::Counts Machine::program_now() {
+    host::Counts now = host_.now();
+    host::Counts tick_began = start_of_tick(start_.time_of_day, whole_ticks(start_.time_of_day, now));
+    return std::clamp(now - lag_, std::min(tick_began, now), now);
+}
+
+host::Counts Machine::pump_input() {
+    host::Counts first = -1;
     host::Input input;
     while (host_.next_input(input)) {
         if (input.kind == host::Input::Kind::Quit) throw QuitRequest{};
         keys_.push(input.key);  // a full buffer loses the key, as on a PC
+        if (first < 0) first = input.at < 0 ? host_.now() : input.at;
     }
+    return first;
 }
 
 void Machine::poll() {
@@ -117,11 +124,11 @@ void Machine::poll() {
     last_poll_keys_ = keys_.size();
     polled_ = true;
     if (++quiet_polls_ > kPollsBeforeSleep) {
-        block_until(us_of_tick(start_.time_of_day_us, whole_ticks(start_.time_of_day_us, host_.now_us()) + 1));
+        block_until(start_of_tick(start_.time_of_day, whole_ticks(start_.time_of_day, host_.now()) + 1));
         quiet_polls_ = 0;
         last_poll_tick_ = ticks();
         last_poll_keys_ = keys_.size();
-    } else if (dirty_ && host_.now_us() - last_present_us_ >= kPresentIntervalUs) {
+    } else if (dirty_ && host_.now() - last_present_ >= kPresentInterval) {
         present_if_changed();
     }
 }
@@ -132,10 +139,14 @@ void Machine::wait_for_key() {
     polled_ = false;
 }
 
-void Machine::block_until(std::int64_t deadline_us) {
+void Machine::block_until(host::Counts deadline) {
     present_if_changed();
-    host_.wait_until(deadline_us);
-    pump_input();
+    host_.wait_until(deadline);
+    // A PC wakes at the deadline or when the key comes; whatever came later
+    // was the picture's cost.
+    host::Counts arrived = pump_input();
+    host::Counts woke = arrived >= 0 ? std::min(arrived, deadline) : deadline;
+    lag_ = woke == host::kNoDeadline ? 0 : std::max<host::Counts>(0, host_.now() - woke);
 }
 
 void Machine::screen_changed() {
@@ -146,8 +157,10 @@ void Machine::screen_changed() {
 void Machine::present_if_changed() {
     if (!dirty_) return;
     dirty_ = false;
-    last_present_us_ = host_.now_us();
+    host::Counts before = host_.now();
     host_.present(screen());
+    last_present_ = host_.now();
+    lag_ += last_present_ - before;
 }
 
 host::Screen Machine::screen() {
@@ -171,7 +184,7 @@ host::Screen Machine::screen() {
 
 void Machine::trace(std::string call, std::vector<TraceArg> args, std::optional<long long> ret) {
     if (!config_.trace) return;
-    TraceCall record{ticks(), host_.now_us(), std::move(call), std::move(args), ret};
+    TraceCall record{ticks(), host::us_of_counts(host_.now()), std::move(call), std::move(args), ret};
     config_.trace->record(record);
 }
 

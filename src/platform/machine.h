@@ -41,9 +41,10 @@ inline constexpr double kPitHz = 1193182.0;
 inline constexpr double kTicksPerSecond = kPitHz / 65536.0;
 inline constexpr std::int32_t kTicksPerDay = 0x1800B0;
 
-// Microseconds of tick n after machine start, given the time of day at start.
-std::int32_t tick_at(std::int64_t time_of_day_us, std::int64_t elapsed_us);
-std::int64_t us_of_tick(std::int64_t time_of_day_us, std::int64_t tick);
+// The tick count at a moment after machine start, and the moment tick n
+// begins, given the time of day at start.
+std::int32_t tick_at(host::Counts time_of_day, host::Counts elapsed);
+host::Counts start_of_tick(host::Counts time_of_day, std::int64_t tick);
 
 // The BIOS type-ahead buffer: 16 slots, one always free, so 15 keystrokes.
 class KeyBuffer {
@@ -104,7 +105,11 @@ public:
     std::ostream& out();
 
     std::int32_t ticks();  // BIOS tick count now
-    std::int64_t now_us() { return host_.now_us(); }
+    host::Counts now() { return host_.now(); }
+    // Where the program would be on a PC, which spends no time showing
+    // pictures: now, less what presenting cost since the last wait, but
+    // never before the tick it can see.
+    host::Counts program_now();
     std::int64_t epoch_at_start() const { return start_.epoch_seconds; }
 
     // Something observable happened (drawing, sound, a key read): the next
@@ -122,20 +127,21 @@ public:
     void wait_for_key();
 
     KeyBuffer& keys() { return keys_; }
-    void pump_input();
+    // Takes what the host has; returns when the first of it arrived, or -1.
+    host::Counts pump_input();
 
     // The screen changed; the host is shown it before the next block.
     void screen_changed();
     host::Screen screen();
 
-    void speaker(double hz) { host_.speaker(hz); }
+    void speaker(double hz) { host_.speaker(hz, program_now()); }
 
     bool tracing() const { return config_.trace != nullptr; }
     void trace(std::string call, std::vector<TraceArg> args = {}, std::optional<long long> ret = std::nullopt);
 
 private:
     void present_if_changed();
-    void block_until(std::int64_t deadline_us);
+    void block_until(host::Counts deadline);
 
     host::Host& host_;
     MachineConfig config_;
@@ -147,7 +153,8 @@ private:
     int last_poll_keys_ = 0;
     bool dirty_ = true;
     std::uint64_t serial_ = 1;
-    std::int64_t last_present_us_ = -1'000'000;
+    host::Counts last_present_ = -host::kCountsPerSecond;
+    host::Counts lag_ = 0;  // what presenting cost the program since its last wait
 };
 
 // The machine the platform calls act on; set for the length of a run.

@@ -167,7 +167,7 @@ void srand(unsigned seed) {
 
 std::int32_t time(std::int32_t* timer) {
     auto& m = machine();
-    auto now = static_cast<std::int32_t>(m.epoch_at_start() + m.now_us() / 1'000'000);
+    auto now = static_cast<std::int32_t>(m.epoch_at_start() + m.now() / host::kCountsPerSecond);
     if (timer) *timer = now;
     return now;
 }

@@ -13,7 +13,7 @@ int run_program(host::Host& host, const MachineConfig& config, const std::vector
     struct Detach {
         host::Host& host;
         ~Detach() {
-            host.speaker(0);
+            host.speaker(0, host.now());
             attach_machine(nullptr);
         }
     } detach{host};
@@ -37,7 +37,7 @@ int run_program(host::Host& host, const MachineConfig& config, const std::vector
         m.trace("exit", {0LL});
         status = 0;
     }
-    host.speaker(0);
+    host.speaker(0, host.now());
     host.present(m.screen());  // the last picture, e.g. advice printed before an error exit
     return status;
 }

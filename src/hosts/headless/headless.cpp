@@ -13,8 +13,6 @@ namespace headless {
 
 namespace {
 
-constexpr double kUsPerTick = 1e6 / platform::kTicksPerSecond;
-
 // Collects standard output, and copies it on where asked. Unbuffered, so
 // every byte goes through exactly one of the two overrides.
 class OutBuffer : public std::streambuf {
@@ -64,12 +62,14 @@ public:
     HeadlessHost(const Options& options, Result& result)
         : options_(options), result_(result), items_(parse_script(options.keys)) {}
 
-    std::int64_t now_us() override { return now_; }
+    host::Counts now() override { return now_; }
 
-    host::ClockStart clock_start() override { return {options_.clock_seconds * 1'000'000, options_.epoch}; }
+    host::ClockStart clock_start() override {
+        return {options_.clock_seconds * host::kCountsPerSecond, options_.epoch};
+    }
 
-    void wait_until(std::int64_t deadline_us) override {
-        if (deadline_us == host::kNoDeadline) {
+    void wait_until(host::Counts deadline) override {
+        if (deadline == host::kNoDeadline) {
             // The program waits for a key: the next one is typed now, or
             // when its timing says.
             take_shots();
@@ -82,13 +82,13 @@ public:
             return;
         }
         std::size_t k = next_key();
-        if (k < items_.size() && items_[k].delay_ticks && typed_at(items_[k]) <= deadline_us) {
+        if (k < items_.size() && items_[k].delay_ticks && typed_at(items_[k]) <= deadline) {
             now_ = std::max(now_, typed_at(items_[k]));
             take_shots();
             release();
             return;
         }
-        now_ = std::max(now_, deadline_us);
+        now_ = std::max(now_, deadline);
         release_due();
     }
 
@@ -100,11 +100,11 @@ public:
         return true;
     }
 
-    void present(const host::Screen&) override {}
+    void present(const host::Screen&) override { now_ += options_.present_cost; }
 
-    void speaker(double hz) override {
+    void speaker(double hz, host::Counts at) override {
         if (!result_.speaker.empty() && result_.speaker.back().hz == hz) return;
-        result_.speaker.push_back({now_, hz});
+        result_.speaker.push_back({at, hz});
     }
 
     int unused_items() const { return static_cast<int>(items_.size() - next_); }
@@ -112,9 +112,9 @@ public:
 private:
     // A timed key comes N ticks after the previous key; an untimed one when
     // the program asks for it.
-    std::int64_t typed_at(const ScriptItem& item) const {
+    host::Counts typed_at(const ScriptItem& item) const {
         if (!item.delay_ticks) return now_;
-        return last_key_us_ + static_cast<std::int64_t>(*item.delay_ticks * kUsPerTick + 0.5);
+        return last_key_ + *item.delay_ticks * host::kCountsPerTick;
     }
 
     void take_shots() {
@@ -127,8 +127,10 @@ private:
     }
 
     void release() {
-        ready_.push_back({host::Input::Kind::Key, items_[next_].key});
-        last_key_us_ = now_;
+        // A timed key comes at its moment, even while a picture is being shown.
+        host::Counts at = items_[next_].delay_ticks ? typed_at(items_[next_]) : now_;
+        ready_.push_back({host::Input::Kind::Key, items_[next_].key, at});
+        last_key_ = at;
         ++next_;
     }
 
@@ -152,8 +154,8 @@ private:
     Result& result_;
     std::vector<ScriptItem> items_;
     std::size_t next_ = 0;
-    std::int64_t now_ = 0;
-    std::int64_t last_key_us_ = 0;
+    host::Counts now_ = 0;
+    host::Counts last_key_ = 0;
     std::deque<host::Input> ready_;
 };
 
@@ -211,7 +213,7 @@ Result run_with(const Options& options, const std::vector<std::string>& args, co
             throw;
         }
     });
-    result.end_us = host.now_us();
+    result.end = host.now();
     result.unused_items = host.unused_items();
     result.out = buffer.str();
     result.trace = std::move(recorder.calls);

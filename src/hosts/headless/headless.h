@@ -28,6 +28,9 @@ struct Options {
     std::string trace_file;        // also write them as JSON Lines
     bool write_shots = false;      // write <shot FILE> pictures as PNG files
     std::ostream* echo = nullptr;  // also copy standard output here as it is printed
+    // What showing a picture costs on the virtual clock (free by default), to
+    // see what a slow screen does to the program's timing.
+    host::Counts present_cost = 0;
 };
 
 // A copy of what the screen showed.
@@ -47,8 +50,9 @@ struct Snapshot {
 
 // A sound change as heard: the pitch the timer really gives, or 0.
 struct SpeakerEvent {
-    std::int64_t us;
+    host::Counts at;
     double hz;
+    std::int64_t us() const { return host::us_of_counts(at); }
 };
 
 struct Result {
@@ -58,7 +62,7 @@ struct Result {
     std::map<std::string, Snapshot> shots;  // by the name given in <shot NAME>
     std::vector<SpeakerEvent> speaker;
     Snapshot last_screen;  // what was shown when the run ended
-    std::int64_t end_us = 0;
+    host::Counts end = 0;
     int unused_items = 0;  // keys and shots the program ended before reaching
 };
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/render.h"
 #include "hosts/sdl/audio.h"
 #include "hosts/sdl/display.h"
 #include "hosts/sdl/instance_lock.h"
 #include "hosts/sdl/keymap.h"
-#include "hosts/common/render.h"
 
 namespace sdlhost {
 
@@ -37,7 +37,8 @@ host::ClockStart local_clock_start() {
     localtime_r(&t, &local);
     auto micros = duration_cast<microseconds>(now.time_since_epoch()).count() % 1'000'000;
     host::ClockStart start;
-    start.time_of_day_us = (local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec) * 1'000'000LL + micros;
+    start.time_of_day =
+        host::counts_of_us((local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec) * 1'000'000LL + micros);
     start.epoch_seconds = static_cast<std::int64_t>(t);
     return start;
 }
@@ -191,14 +192,15 @@ struct SdlHost::Impl {
 SdlHost::SdlHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SdlHost::~SdlHost() = default;
 
-std::int64_t SdlHost::now_us() {
-    return impl_->now();
+host::Counts SdlHost::now() {
+    return host::counts_of_us(impl_->now());
 }
 host::ClockStart SdlHost::clock_start() {
     return impl_->clock;
 }
-void SdlHost::wait_until(std::int64_t deadline_us) {
-    impl_->wait_until(deadline_us);
+void SdlHost::wait_until(host::Counts deadline) {
+    // Rounded up: waking a microsecond early would see the old tick.
+    impl_->wait_until(deadline == host::kNoDeadline ? host::kNoDeadline : host::us_of_counts_up(deadline));
 }
 
 bool SdlHost::next_input(host::Input& out) {
@@ -215,8 +217,8 @@ void SdlHost::present(const host::Screen& screen) {
     impl_->present(screen);
 }
 
-void SdlHost::speaker(double hz) {
-    impl_->sound.set(hz, monotonic_us());
+void SdlHost::speaker(double hz, host::Counts at) {
+    impl_->sound.set(hz, impl_->start_us + host::us_of_counts(at));
 }
 
 namespace {

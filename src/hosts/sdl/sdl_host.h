@@ -24,12 +24,12 @@ class SdlHost : public host::Host {
 public:
     ~SdlHost() override;
 
-    std::int64_t now_us() override;
+    host::Counts now() override;
     host::ClockStart clock_start() override;
-    void wait_until(std::int64_t deadline_us) override;
+    void wait_until(host::Counts deadline) override;
     bool next_input(host::Input& out) override;
     void present(const host::Screen& screen) override;
-    void speaker(double hz) override;
+    void speaker(double hz, host::Counts at) override;
 
 private:
     friend int run(const Options&, const std::function<int(host::Host&)>&);
