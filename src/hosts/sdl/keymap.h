@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/cp437.h"
 #include "platform/host.h"
 
 namespace sdlhost {
@@ -31,6 +32,6 @@ KeyResult keystrokes_for_key(const SDL_Keysym& key, std::optional<std::string_vi
 std::vector<host::Keystroke> keystrokes_for_text(std::string_view utf8);
 
 // The code page 437 byte that shows this character, if there is one.
-std::optional<unsigned char> cp437_of(char32_t code_point);
+using hosts::cp437_of;
 
 }  // namespace sdlhost

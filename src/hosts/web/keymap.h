@@ -1,0 +1,27 @@
+// A browser's key press turned into what a PC BIOS would have put in its
+// type-ahead buffer, through the same table as every other host. Pure, so
+// the page and a test agree on it.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace webhost {
+
+// What the page reads off a KeyboardEvent besides code and key.
+enum KeyState {
+    kStateShift = 1,
+    kStateCtrl = 2,
+    kStateAlt = 4,
+    kStateAltGraph = 8,
+};
+
+// One keydown. code is KeyboardEvent.code, the key's position ("KeyA",
+// "Numpad7", "ArrowUp"); key is KeyboardEvent.key, what the layout types
+// there ("a", "é", "Home"). Named keys, the keypad and Alt combinations go
+// by position, as a DOS keyboard driver did; characters by the layout.
+std::vector<host::Keystroke> keystrokes_for_key(std::string_view code, std::string_view key, int state);
+
+}  // namespace webhost

@@ -1,0 +1,359 @@
+// The page's side of the web host: the canvas, the keyboard, the speaker
+// and the end screen. tizzymop.js (the program) calls into window.Tizzy.
+'use strict';
+
+(() => {
+  const params = new URLSearchParams(location.search);
+  const $ = (id) => document.getElementById(id);
+  const screenCanvas = $('screen');
+  const screenCtx = screenCanvas.getContext('2d', { alpha: false });
+
+  // The VGA cursor changes every 16 frames of its 70.086 Hz refresh.
+  const kBlinkMs = 228.29;
+  // How long after the program's call a pitch change reaches the audio
+  // thread's output: one render quantum and a message, with room to spare.
+  const kSpeakerDelayMs = 12;
+
+  const Tizzy = {
+    keys: [],         // BIOS words handed to the program, in order
+    sounds: [],       // { hz, at } as the program asked, at in page milliseconds
+    scheduled: [],    // { hz, at } sent to the audio thread, at in context seconds
+    traceLines: [],
+    waitingForKey: false,
+    ended: null,      // { status, why } once the program has ended
+    firstFrameMs: null,
+    frames: 0,
+    audioState: 'none',
+  };
+  window.Tizzy = Tizzy;
+
+  function log(what) {
+    console.log('tizzy: ' + what);
+  }
+
+  // ---- options -------------------------------------------------------------
+
+  Tizzy.option = (name) => (params.has(name) ? params.get(name) : null);
+
+  function settings() {
+    let volume = 30;
+    if (params.has('volume')) {
+      const v = params.get('volume');
+      if (!/^\d{1,3}$/.test(v) || Number(v) > 100) return { error: `volume must be a whole number from 0 to 100, not "${v}"` };
+      volume = Number(v);
+    }
+    return { volume, mute: params.has('mute') };
+  }
+
+  // ---- the picture ---------------------------------------------------------
+
+  // Two steps, as on the desktop: blow the picture up by whole pixels to at
+  // least its 4:3 place on the screen, then shrink that smoothly by less
+  // than 2:1, so edges stay crisp at any window size.
+  const source = document.createElement('canvas');
+  const sourceCtx = source.getContext('2d');
+  let picture = null;  // { width, height, plain, cursor: ImageData | null }
+  let big = [];        // enlarged copies: [plain] or [plain, cursor]
+  let layout = null;
+  let cursorShown = false;
+  let blinkTimer = 0;
+
+  function planLayout(srcW, srcH, outW, outH) {
+    let w = outW, h = Math.floor(outW * 3 / 4);
+    if (h > outH) {
+      h = outH;
+      w = Math.floor(outH * 4 / 3);
+    }
+    return {
+      x: Math.floor((outW - w) / 2), y: Math.floor((outH - h) / 2), w, h,
+      sx: Math.max(1, Math.ceil(w / srcW)), sy: Math.max(1, Math.ceil(h / srcH)),
+    };
+  }
+
+  function enlarge(image) {
+    source.width = image.width;
+    source.height = image.height;
+    sourceCtx.putImageData(image, 0, 0);
+    const c = document.createElement('canvas');
+    c.width = image.width * layout.sx;
+    c.height = image.height * layout.sy;
+    const ctx = c.getContext('2d', { alpha: false });
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(source, 0, 0, c.width, c.height);
+    return c;
+  }
+
+  function paint() {
+    if (!picture) return;
+    const frame = big[picture.cursor && cursorShown ? 1 : 0];
+    screenCtx.fillStyle = '#000';
+    screenCtx.fillRect(0, 0, screenCanvas.width, screenCanvas.height);
+    screenCtx.imageSmoothingEnabled = true;
+    screenCtx.imageSmoothingQuality = 'high';
+    screenCtx.drawImage(frame, layout.x, layout.y, layout.w, layout.h);
+  }
+
+  function relayout() {
+    const ratio = window.devicePixelRatio || 1;
+    screenCanvas.width = Math.max(1, Math.round(window.innerWidth * ratio));
+    screenCanvas.height = Math.max(1, Math.round(window.innerHeight * ratio));
+    if (!picture) return;
+    layout = planLayout(picture.width, picture.height, screenCanvas.width, screenCanvas.height);
+    big = [enlarge(picture.plain)];
+    if (picture.cursor) big.push(enlarge(picture.cursor));
+    paint();
+  }
+  window.addEventListener('resize', relayout);
+
+  function blink() {
+    clearTimeout(blinkTimer);
+    if (!picture || !picture.cursor || Tizzy.ended) return;
+    const t = performance.now();
+    const phase = Math.floor(t / kBlinkMs);
+    const on = phase % 2 === 0;
+    if (on !== cursorShown) {
+      cursorShown = on;
+      paint();
+    }
+    blinkTimer = setTimeout(blink, (phase + 1) * kBlinkMs - t);
+  }
+
+  Tizzy.show = (plain, cursor, width, height) => {
+    const copy = (bytes) => new ImageData(new Uint8ClampedArray(bytes), width, height);
+    const sameSize = picture && picture.width === width && picture.height === height;
+    picture = { width, height, plain: copy(plain), cursor: cursor ? copy(cursor) : null };
+    if (!sameSize || !layout) layout = planLayout(width, height, screenCanvas.width, screenCanvas.height);
+    big = [enlarge(picture.plain)];
+    if (picture.cursor) big.push(enlarge(picture.cursor));
+    cursorShown = !!picture.cursor && Math.floor(performance.now() / kBlinkMs) % 2 === 0;
+    paint();
+    Tizzy.frames++;
+    Tizzy.lastFrameMs = performance.now();
+    if (Tizzy.firstFrameMs === null) {
+      Tizzy.firstFrameMs = Tizzy.lastFrameMs;
+      log('first frame');
+    }
+    blink();
+  };
+
+  // What the program shows now, at the mode's own size, without the cursor:
+  // RGBA bytes in base64, for tests.
+  Tizzy.picture = () => {
+    if (!picture) return null;
+    const bytes = picture.plain.data;
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return { width: picture.width, height: picture.height, rgba: btoa(s) };
+  };
+
+  // ---- the keyboard --------------------------------------------------------
+
+  const kModifierCodes = new Set(['ShiftLeft', 'ShiftRight', 'ControlLeft', 'ControlRight', 'AltLeft', 'AltRight',
+    'MetaLeft', 'MetaRight', 'OSLeft', 'OSRight', 'CapsLock', 'NumLock', 'ScrollLock', 'ContextMenu', 'Fn']);
+  const queue = [];
+  let wake = null;
+
+  Tizzy.takeKey = () => queue.shift() || null;
+  Tizzy.keystroke = (word) => Tizzy.keys.push(word);
+  Tizzy.trace = (json) => Tizzy.traceLines.push(json);
+
+  Tizzy.wait = (deadlineMs) => new Promise((resolve) => {
+    if (queue.length) return resolve();
+    let timer = 0;
+    wake = () => {
+      clearTimeout(timer);
+      wake = null;
+      Tizzy.waitingForKey = false;
+      resolve();
+    };
+    if (deadlineMs < 0) Tizzy.waitingForKey = true;
+    else timer = setTimeout(wake, Math.max(0, deadlineMs - performance.now()));
+  });
+
+  function state(e) {
+    return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
+      (e.getModifierState && e.getModifierState('AltGraph') ? 8 : 0);
+  }
+
+  function onKeyDown(e) {
+    // Every key is the toy's: no scrolling, no back, no find, no reload.
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    unlockAudio(e.code);
+    if (kModifierCodes.has(e.code)) return;
+    if (Tizzy.ended) {
+      restart();
+      return;
+    }
+    if (e.code === 'F11' && !document.fullscreenElement) {
+      enterFullScreen();
+      return;
+    }
+    $('hint').hidden = true;
+    Tizzy.lastKeyMs = e.timeStamp;
+    queue.push({ code: e.code, key: e.key, state: state(e) });
+    if (wake) wake();
+  }
+  for (const type of ['keydown', 'keyup', 'keypress']) {
+    window.addEventListener(type, type === 'keydown' ? onKeyDown : (e) => {
+      e.preventDefault();
+      e.stopImmediatePropagation();
+    }, { capture: true });
+  }
+  // A page that has lost the keyboard cannot give it back by itself.
+  window.addEventListener('contextmenu', (e) => e.preventDefault(), { capture: true });
+
+  // ---- full screen ---------------------------------------------------------
+
+  async function enterFullScreen() {
+    try {
+      await document.documentElement.requestFullscreen({ navigationUI: 'hide' });
+      // Where the browser has it, Escape, Alt+Tab-like and Ctrl+W reach the toy.
+      if (navigator.keyboard && navigator.keyboard.lock) await navigator.keyboard.lock();
+    } catch (err) {
+      log('full screen refused: ' + err.message);
+    }
+  }
+  $('full').addEventListener('click', (e) => {
+    e.stopPropagation();
+    enterFullScreen();
+  });
+  document.addEventListener('fullscreenchange', () => {
+    $('full').hidden = !!document.fullscreenElement;
+  });
+
+  // ---- the speaker ---------------------------------------------------------
+
+  const setup = settings();
+  let audio = null;  // { ctx, node }
+  let offsetMs = null;  // page time minus the context's heard time, followed slowly
+  let latencyMs = 0;  // from the audio thread's render to the ear, fixed once running
+  let shiftMs = 0;  // how far starting the sound has pushed the notes back
+  let last = { hz: 0, at: -Infinity };
+
+  function reportAudio() {
+    Tizzy.audioState = audio ? audio.ctx.state : 'none';
+    if (audio && audio.ctx.state === 'running' && !latencyMs)
+      latencyMs = ((audio.ctx.baseLatency || 0) + (audio.ctx.outputLatency || 0)) * 1000;
+    log('audio ' + Tizzy.audioState);
+  }
+
+  async function openAudio() {
+    if (setup.error || setup.mute || !window.AudioContext) return;
+    try {
+      const ctx = new AudioContext({ latencyHint: 'interactive' });
+      const [module] = await Promise.all([
+        WebAssembly.compileStreaming(fetch('speaker.wasm')),
+        ctx.audioWorklet.addModule('speaker-worklet.js'),
+      ]);
+      const node = new AudioWorkletNode(ctx, 'tizzy-speaker', {
+        numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module, volume: setup.volume },
+      });
+      node.connect(ctx.destination);
+      audio = { ctx, node };
+      ctx.onstatechange = reportAudio;
+      reportAudio();
+    } catch (err) {
+      log('no sound: ' + err.message);
+    }
+  }
+  const audioReady = openAudio();
+
+  // A key press or a click is the gesture that lets a page make sound;
+  // Shift, Ctrl or Escape alone are not, and asking then is refused.
+  function unlockAudio(code) {
+    if (!audio || audio.ctx.state === 'running') return;
+    const gesture = navigator.userActivation ? navigator.userActivation.isActive : true;
+    if (!gesture) {
+      log('audio ' + audio.ctx.state + ' (' + code + ' is no gesture)');
+      return;
+    }
+    audio.ctx.resume();
+  }
+  window.addEventListener('pointerdown', () => {
+    audioReady.then(() => unlockAudio('click'));
+    if (Tizzy.ended) restart();
+  }, { capture: true });
+
+  function heardOffsetMs() {
+    const ts = audio.ctx.getOutputTimestamp();
+    const off = ts.performanceTime - ts.contextTime * 1000;
+    // The sound card's crystal is not the page's clock: follow it gently.
+    if (offsetMs === null || Math.abs(off - offsetMs) > 20) offsetMs = off;
+    else offsetMs += (off - offsetMs) * 0.02;
+    return offsetMs;
+  }
+
+  // Each change is heard a fixed delay after the program's own time of it,
+  // so a slow frame or a late timer moves no note.
+  Tizzy.speaker = (hz, atMs) => {
+    Tizzy.sounds.push({ hz, at: atMs });
+    if (!audio || audio.ctx.state !== 'running') return;
+    // Until the first note after the sound was unlocked, nothing was
+    // scheduled; that note starts as soon as it can and the tune keeps its
+    // spacing, until a rest longer than the push lets it catch up.
+    if (hz !== 0 && last.hz === 0 && atMs - last.at > shiftMs) shiftMs = 0;
+    const renderAt = atMs + kSpeakerDelayMs + shiftMs;
+    shiftMs += Math.max(0, performance.now() + 1 - renderAt);
+    last = { hz, at: atMs };
+    // Context seconds at the audio thread's render position.
+    const at = (atMs + kSpeakerDelayMs + shiftMs + latencyMs - heardOffsetMs()) / 1000;
+    const change = { hz, at: Math.max(at, audio.ctx.currentTime) };
+    Tizzy.scheduled.push(change);
+    audio.node.port.postMessage([change]);
+  };
+  Tizzy.speakerDelayMs = kSpeakerDelayMs;
+
+  // The same changes through the same worklet, rendered without a sound
+  // card: for tests and figures. changes: [{ hz, at }] in seconds.
+  Tizzy.renderOffline = async (changes, seconds, sampleRate = 48000) => {
+    const ctx = new OfflineAudioContext(1, Math.ceil(seconds * sampleRate), sampleRate);
+    const module = await WebAssembly.compileStreaming(fetch('speaker.wasm'));
+    await ctx.audioWorklet.addModule('speaker-worklet.js');
+    const node = new AudioWorkletNode(ctx, 'tizzy-speaker', {
+      numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module, volume: 100 },
+    });
+    node.connect(ctx.destination);
+    node.port.postMessage(changes);
+    const buffer = await ctx.startRendering();
+    return Array.from(buffer.getChannelData(0));
+  };
+
+  // ---- the end -------------------------------------------------------------
+
+  function restart() {
+    location.reload();
+  }
+
+  Tizzy.ended = null;
+  Tizzy.end = (status, why) => {
+    Tizzy.ended = { status, why };
+    clearTimeout(blinkTimer);
+    cursorShown = false;
+    paint();
+    $('ended-why').textContent = why ? 'Tizzymop could not start: ' + why + '.' : '';
+    $('ended').hidden = false;
+    $('hint').hidden = true;
+    log('ended ' + status);
+  };
+
+  if (setup.error) {
+    Tizzy.end(-1, setup.error);
+    return;
+  }
+  if (location.protocol === 'file:') {
+    Tizzy.end(-1, 'the page must come from a web server (scripts/serve-web), not from a file');
+    return;
+  }
+
+  relayout();
+  window.Module = {
+    print: () => {},
+    printErr: (text) => console.warn(text),
+    onAbort: (what) => Tizzy.end(-1, 'it stopped (' + what + ')'),
+  };
+  const script = document.createElement('script');
+  script.src = 'tizzymop.js';
+  script.onerror = () => Tizzy.end(-1, 'tizzymop.js could not be loaded');
+  document.body.appendChild(script);
+})();

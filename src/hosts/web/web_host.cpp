@@ -1,0 +1,212 @@
+// The toy in a web page: a canvas, an AudioWorklet and the browser's
+// keyboard behind the machine's host interface. The program's blocking loop
+// runs on the page's own thread; every wait is a promise (ASYNCIFY) that a
+// timer or a key resolves, so the page stays idle between ticks and keys.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <optional>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "frame/frame.h"
+#include "hosts/common/render.h"
+#include "hosts/web/keymap.h"
+#include "platform/machine.h"
+#include "platform/run.h"
+#include "platform/trace.h"
+
+// The page's side, in page.js as window.Tizzy.
+// clang-format off
+EM_JS(void, js_clock_start, (double* out), {
+    const d = new Date();
+    HEAPF64[out >> 3] = ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
+    HEAPF64[(out >> 3) + 1] = Math.floor(d.getTime() / 1000);
+});
+EM_ASYNC_JS(void, js_wait, (double deadline_ms), { await Tizzy.wait(deadline_ms); });
+EM_ASYNC_JS(void, js_park, (), { await new Promise(() => {}); });
+EM_JS(int, js_next_key, (char* code, int code_size, char* key, int key_size), {
+    const e = Tizzy.takeKey();
+    if (!e) return -1;
+    stringToUTF8(e.code, code, code_size);
+    stringToUTF8(e.key, key, key_size);
+    return e.state;
+});
+EM_JS(void, js_keystroke, (int word), { Tizzy.keystroke(word); });
+EM_JS(void, js_show, (const std::uint8_t* rgba, const std::uint8_t* rgba_cursor, int width, int height), {
+    Tizzy.show(HEAPU8.subarray(rgba, rgba + width * height * 4),
+               rgba_cursor ? HEAPU8.subarray(rgba_cursor, rgba_cursor + width * height * 4) : null, width, height);
+});
+EM_JS(void, js_speaker, (double hz, double at_ms), { Tizzy.speaker(hz, at_ms); });
+EM_JS(void, js_trace, (const char* json), { Tizzy.trace(UTF8ToString(json)); });
+EM_JS(void, js_ended, (int status, const char* why), { Tizzy.end(status, why ? UTF8ToString(why) : ""); });
+EM_JS(int, js_option, (const char* name, char* out, int size), {
+    const v = Tizzy.option(UTF8ToString(name));
+    if (v === null) return 0;
+    stringToUTF8(v, out, size);
+    return 1;
+});
+// clang-format on
+
+namespace webhost {
+
+namespace {
+
+// Standard output has nowhere to go on a page; the text screen shows it.
+class NullBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+class PageTrace : public platform::TraceSink {
+public:
+    void record(const platform::TraceCall& call) override { js_trace(platform::to_json(call).c_str()); }
+};
+
+std::vector<std::uint8_t> rgba_of(const hosts::Image& image) {
+    std::vector<std::uint8_t> out(image.pixels.size() * 4);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        std::uint32_t p = image.pixels[i];
+        out[i * 4 + 0] = static_cast<std::uint8_t>(p >> 16);
+        out[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+        out[i * 4 + 2] = static_cast<std::uint8_t>(p);
+        out[i * 4 + 3] = 0xFF;
+    }
+    return out;
+}
+
+class WebHost : public host::Host {
+public:
+    WebHost() : start_ms_(emscripten_get_now()) {
+        double clock[2];
+        js_clock_start(clock);
+        clock_.time_of_day = static_cast<host::Counts>(clock[0] * kCountsPerMs);
+        clock_.epoch_seconds = static_cast<std::int64_t>(clock[1]);
+    }
+
+    host::Counts now() override { return counts_at(emscripten_get_now()); }
+    host::ClockStart clock_start() override { return clock_; }
+
+    void wait_until(host::Counts deadline) override {
+        if (pending_.empty()) js_wait(deadline == host::kNoDeadline ? -1.0 : ms_at(deadline));
+    }
+
+    bool next_input(host::Input& out) override {
+        while (pending_.empty()) {
+            char code[32], key[32];
+            int state = js_next_key(code, sizeof code, key, sizeof key);
+            if (state < 0) return false;
+            for (host::Keystroke k : keystrokes_for_key(code, key, state)) pending_.push_back(k);
+        }
+        out = {host::Input::Kind::Key, pending_.front()};
+        pending_.pop_front();
+        js_keystroke(out.key.word());
+        return true;
+    }
+
+    void present(const host::Screen& screen) override {
+        if (shown_ && screen.serial == serial_ && screen.graphics == graphics_) return;
+        shown_ = true;
+        serial_ = screen.serial;
+        graphics_ = screen.graphics;
+        hosts::Image image = hosts::render_screen(screen, false);
+        auto plain = rgba_of(image);
+        if (graphics_) {
+            js_show(plain.data(), nullptr, image.width, image.height);
+        } else {
+            // Both blink phases at once; the page swaps them on its own.
+            auto cursor = rgba_of(hosts::render_screen(screen, true));
+            js_show(plain.data(), cursor.data(), image.width, image.height);
+        }
+    }
+
+    void speaker(double hz, host::Counts at) override {
+        if (hz == hz_) return;
+        hz_ = hz;
+        js_speaker(hz, ms_at(at));
+    }
+
+private:
+    static constexpr double kCountsPerMs = host::kCountsPerSecond / 1000.0;
+
+    host::Counts counts_at(double ms) const { return static_cast<host::Counts>((ms - start_ms_) * kCountsPerMs); }
+    double ms_at(host::Counts counts) const { return start_ms_ + static_cast<double>(counts) / kCountsPerMs; }
+
+    double start_ms_;
+    host::ClockStart clock_;
+    std::deque<host::Keystroke> pending_;
+    bool shown_ = false, graphics_ = false;
+    std::uint64_t serial_ = 0;
+    double hz_ = 0;
+};
+
+WebHost* g_host = nullptr;
+
+// The program has ended, one way or another: silence, the last picture,
+// and the page's end screen. The program's stack is left parked here for
+// good; starting again is a fresh page.
+[[noreturn]] void finish(int status, const char* why, bool in_program) {
+    if (g_host) {
+        g_host->speaker(0, g_host->now());
+        if (in_program) g_host->present(platform::machine().screen());
+    }
+    js_ended(status, why);
+    js_park();
+    std::abort();
+}
+
+// A parameter of the page's address; nullopt when it is not there.
+std::optional<std::string> option(const char* name) {
+    char value[64];
+    if (!js_option(name, value, sizeof value)) return std::nullopt;
+    return std::string(value);
+}
+
+}  // namespace
+
+}  // namespace webhost
+
+// The program ends through pc::exit's throw, which would need C++ exceptions
+// in the page: they would make ASYNCIFY instrument nearly every function.
+// Catching is off in this build, so a throw comes here instead and ends the
+// run where it stands.
+extern "C" [[noreturn]] void __cxa_throw(void* thrown, std::type_info* type, void (*)(void*)) {
+    if (*type == typeid(platform::ProgramExit))
+        webhost::finish(static_cast<platform::ProgramExit*>(thrown)->status, nullptr, true);
+    webhost::finish(-1, type->name(), true);
+}
+
+int main() {
+    using namespace webhost;
+    platform::MachineConfig config;
+    if (auto adapter = option("adapter")) {
+        auto a = platform::adapter_from_name(*adapter);
+        if (!a) {
+            std::string why = "unknown adapter \"" + *adapter +
+                              "\"; use vga, ega, ega64, egamono, cga, mcga, att, herc, pc3270, ibm8514 or none";
+            finish(-1, why.c_str(), false);
+        }
+        config.adapter = *a;
+    }
+    static NullBuffer null_buffer;
+    static std::ostream null_out(&null_buffer);
+    config.out = &null_out;
+    static PageTrace trace;
+    if (option("trace")) config.trace = &trace;
+
+    std::vector<std::string> args{"TIZZYMOP.EXE"};
+    if (auto mode = option("mode"); mode && !mode->empty()) args.push_back(*mode);
+
+    static WebHost host;
+    g_host = &host;
+    int status = platform::run_program(host, config, args, tizzy::start);
+    finish(status, nullptr, false);
+}
