@@ -6,13 +6,6 @@
 
 namespace tizzy {
 
-namespace {
-// a rest is a fraction of a note
-doslong resttime() {
-    return static_cast<doslong>(xp::mul_add_trunc(pc::biostime(0, 0), g.note_length, static_cast<double>(g.rest)));
-}
-}  // namespace
-
 int drawbow() {
     for (int i = 1; i <= 7; ++i) {
         bgi::setfillstyle(bgi::SOLID_FILL, g.bowcolor[i]);

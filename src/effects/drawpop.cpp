@@ -6,12 +6,10 @@
 
 namespace tizzy {
 
-namespace {
 // a rest is a fraction of a note
 doslong resttime() {
     return static_cast<doslong>(xp::mul_add_trunc(pc::biostime(0, 0), g.note_length, static_cast<double>(g.rest)));
 }
-}  // namespace
 
 int drawpop() {
     long double angle = 0.0;

@@ -11,5 +11,7 @@ int clearkey();
 int waitclear(doslong t);
 int drawpop();
 int drawbow();
+// When the rest after a tune's note ends.
+doslong resttime();
 
 }  // namespace tizzy

@@ -29,12 +29,12 @@ constexpr Option kOptions[] = {
     {"DOS", 120},
 };
 
+}  // namespace
+
 void upcase(char* s) {
     for (; *s; ++s)
         if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
 }
-
-}  // namespace
 
 void start(int argc, char** argv) {
     g = State{};

@@ -1,4 +1,5 @@
 #include "effects/effects.h"
+#include "frame/frame.h"
 #include "frame/state.h"
 #include "keys/keys.h"
 #include "platform/graphics.h"
@@ -8,11 +9,6 @@
 namespace tizzy {
 
 namespace {
-
-void upcase(char* s) {
-    for (; *s; ++s)
-        if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
-}
 
 void grow() {
     if (g.freq > 1024) g.freq = 27;
