@@ -213,7 +213,7 @@ Expected expected_outcome(platform::Adapter adapter, const std::vector<std::stri
 bool pauses_in_range(const std::vector<ScriptItem>& script) {
     long long total = 0;
     for (const auto& item : script) total += item.delay_ticks.value_or(0);
-    return total <= kMostScriptPauseTicks;
+    return total <= headless::kMostPausedTicks;
 }
 
 void check_run(const headless::Result& result, const std::vector<ScriptItem>& script, const Expected& expected) {

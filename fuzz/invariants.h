@@ -40,8 +40,7 @@ inline constexpr int kSlackTicks = 2;
 
 // The BIOS count is a 32-bit value: 2^31 ticks (3.7 years) into a run it
 // wraps, and the toy's waits cannot span that, as a DOS program's could not
-// span midnight. Scripts whose pauses add up to years are left out.
-inline constexpr long long kMostScriptPauseTicks = 1'000'000'000;
+// span midnight. Scripts whose pauses add up to years are refused.
 bool pauses_in_range(const std::vector<headless::ScriptItem>& script);
 
 // Checks a finished run against the script that was typed and what the

@@ -179,7 +179,7 @@ struct DosRand {
     }
 };
 
-inline constexpr std::int64_t kEpoch = 631152000;  // the headless default
+inline constexpr std::int64_t kEpoch = headless::kDefaultEpoch;
 
 inline constexpr int kColors16[16] = {14, 1, 2, 3, 4, 5, 2, 2, 8, 9, 10, 11, 12, 13, 14, 15};
 inline constexpr int kColors4[16] = {3, 2, 1, 3, 2, 1, 1, 1, 2, 2, 10, 3, 12, 12, 3, 3};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/headless/headless.h"
 #include "platform/machine.h"
 
 namespace app {
@@ -16,10 +17,10 @@ struct CommandLine {
     bool headless = false;
     // headless
     std::string keys;
-    platform::Adapter adapter = platform::Adapter::Vga;
-    int text_mode = 3;
-    std::int64_t clock_seconds = 9 * 3600;
-    std::int64_t epoch = 631152000;  // 1990-01-01
+    platform::Adapter adapter = platform::kDefaultAdapter;
+    int text_mode = platform::kDefaultTextMode;
+    std::int64_t clock_seconds = headless::kDefaultClockSeconds;
+    std::int64_t epoch = headless::kDefaultEpoch;
     std::string trace_file;
     // real window
     bool windowed = false;

@@ -38,7 +38,7 @@ int run_window(const app::CommandLine& cl) {
     options.volume = cl.volume;
     options.mute = cl.mute;
     options.grab = cl.grab;
-    std::vector<std::string> args{"TIZZYMOP.EXE"};
+    std::vector<std::string> args{platform::kProgramPath};
     args.insert(args.end(), cl.program_args.begin(), cl.program_args.end());
     return sdlhost::run(options, [&](host::Host& host) {
         platform::MachineConfig config;

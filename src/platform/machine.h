@@ -23,9 +23,13 @@ enum class Adapter { Vga, Ega, Ega64, EgaMono, Cga, Mcga, Att, Herc, Pc3270, Ibm
 std::optional<Adapter> adapter_from_name(std::string_view name);
 std::string_view adapter_name(Adapter adapter);
 
+// What a PC has unless told otherwise: a VGA, in 80-column colour text.
+inline constexpr Adapter kDefaultAdapter = Adapter::Vga;
+inline constexpr int kDefaultTextMode = 3;
+
 struct MachineConfig {
-    Adapter adapter = Adapter::Vga;
-    int start_text_mode = 3;      // 0, 1, 2, 3 or 7
+    Adapter adapter = kDefaultAdapter;
+    int start_text_mode = kDefaultTextMode;  // 0, 1, 2, 3 or 7
     std::ostream* out = nullptr;  // standard output; nullptr: std::cout
     TraceSink* trace = nullptr;
     std::filesystem::path driver_dir = ".";  // where driver files are looked for

@@ -10,6 +10,9 @@
 
 namespace platform {
 
+// What DOS hands the program as argv[0].
+inline constexpr const char* kProgramPath = "TIZZYMOP.EXE";
+
 // The program's entry, taking the DOS-style argument vector.
 using ProgramMain = std::function<void(int argc, char** argv)>;
 

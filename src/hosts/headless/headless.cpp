@@ -186,7 +186,7 @@ Snapshot snapshot_of(const host::Screen& screen) {
 }
 
 Result run(const Options& options, const std::vector<std::string>& program_args) {
-    std::vector<std::string> args{"TIZZYMOP.EXE"};
+    std::vector<std::string> args{platform::kProgramPath};
     args.insert(args.end(), program_args.begin(), program_args.end());
     return run_with(options, args, [](int argc, char** argv) { tizzy::start(argc, argv); });
 }

@@ -17,12 +17,17 @@
 
 namespace headless {
 
+inline constexpr std::int64_t kDefaultClockSeconds = 9 * 3600;  // 09:00:00
+inline constexpr std::int64_t kDefaultEpoch = 631152000;        // 1990-01-01
+// The tick count is a 32-bit long: a script's <+N> pauses stay well inside it.
+inline constexpr long long kMostPausedTicks = 1'000'000'000;
+
 struct Options {
     std::string keys;  // the --keys script
-    platform::Adapter adapter = platform::Adapter::Vga;
-    int text_mode = 3;
-    std::int64_t clock_seconds = 9 * 3600;  // time of day at start
-    std::int64_t epoch = 631152000;         // what time() gives at start
+    platform::Adapter adapter = platform::kDefaultAdapter;
+    int text_mode = platform::kDefaultTextMode;
+    std::int64_t clock_seconds = kDefaultClockSeconds;  // time of day at start
+    std::int64_t epoch = kDefaultEpoch;                 // what time() gives at start
     std::string driver_dir = ".";
     bool keep_trace = true;        // keep the calls in Result::trace
     std::string trace_file;        // also write them as JSON Lines

@@ -50,9 +50,6 @@ host::Keystroke named_item(const std::string& body, std::size_t at) {
 
 }  // namespace
 
-// The tick count is a 32-bit long: keep a scripted run well inside it.
-constexpr long long kMostPausedTicks = 1'000'000'000;
-
 std::vector<ScriptItem> parse_script(const std::string& script) {
     std::vector<ScriptItem> items;
     std::optional<int> delay;
