@@ -192,8 +192,8 @@ struct Process {
     std::string out;
 };
 
-Process run_binary(const std::string& args) {
-    std::string command = std::string(TIZZY_BINARY) + " " + args + " 2>&1";
+Process run_binary(const std::string& env, const std::string& args) {
+    std::string command = "env " + env + " " + std::string(TIZZY_BINARY) + " " + args + " 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buf[4096];
@@ -207,7 +207,7 @@ Process run_binary(const std::string& args) {
 
 TEST(CommandLine, HeadlessQuitTracesGraphicsIn640x480x16) {
     std::string trace = testing::TempDir() + "/qu.jsonl";
-    auto p = run_binary("--headless --keys=QU --trace=" + trace);
+    auto p = run_binary("", "--headless --keys=QU --trace=" + trace);
     EXPECT_EQ(p.status, 0);
     std::ifstream in(trace);
     std::stringstream all;
@@ -263,18 +263,26 @@ TEST(CommandLine, BadInputGetsAMessageAndStatusTwo) {
         {"--bogus", "unknown option --bogus"},
     };
     for (const auto& c : cases) {
-        auto p = run_binary(c.args);
+        auto p = run_binary("", c.args);
         EXPECT_EQ(p.status, 2) << c.args;
         EXPECT_NE(p.out.find(c.message), std::string::npos) << p.out;
     }
 }
 
 TEST(CommandLine, HelpAndVersionNeedNoWindow) {
-    auto help = run_binary("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--windowed"), std::string::npos);
-    EXPECT_NE(help.out.find("CGAD"), std::string::npos);
-    auto version = run_binary("--version");
-    EXPECT_EQ(version.status, 0);
-    EXPECT_NE(version.out.find("tizzymop"), std::string::npos);
+    struct Case {
+        std::string args, expected;
+    } cases[] = {
+        {"--help", "--windowed"},
+        {"-h", "--windowed"},
+        {"VGA -h", "CGAD"},  // wherever it stands
+        {"--version", "tizzymop 1."},
+        {"-V", "tizzymop 1."},
+    };
+    for (const auto& c : cases) {
+        // With no display, a run that tried to open a window would fail.
+        auto p = run_binary("-u DISPLAY -u WAYLAND_DISPLAY", c.args);
+        EXPECT_EQ(p.status, 0) << c.args << ": " << p.out;
+        EXPECT_NE(p.out.find(c.expected), std::string::npos) << c.args << ": " << p.out;
+    }
 }

@@ -32,6 +32,16 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     bool headless_only = false;  // something only a headless run can use
     bool window_only = false;
     for (const auto& arg : args) {
+        // The program itself ignores words it does not know, so -h would
+        // start the toy full screen on someone who asked for help.
+        if (arg == "-h") {
+            cl.help = true;
+            continue;
+        }
+        if (arg == "-V") {
+            cl.version = true;
+            continue;
+        }
         if (arg.rfind("--", 0) != 0) {
             cl.program_args.push_back(arg);
             continue;
@@ -99,9 +109,10 @@ std::string usage_text() {
 
 A keyboard toy for small children: every key draws a balloon and plays a
 note; the up arrow grows it until it pops, the down arrow shrinks it.
-Type Q and then U to end it.
+Type Q and then U to end it. It is a DOS program running on an emulated PC
+(graphics adapter, PC speaker, BIOS keyboard and clock).
 
-Display options (as the original program takes them, any case):
+Display options (the program's own, any case):
   CGAD  CGA, 320 x 200, 4 colours, writing straight to video memory
   EGAD  EGA, 640 x 350, 16 colours, writing straight to video memory
   VGAD  VGA, 640 x 200, 16 colours, writing straight to video memory
@@ -115,8 +126,8 @@ Window and sound:
   --no-grab        do not hold the keyboard in full screen
   --volume=N       speaker volume, 0 to 100 (default 30)
   --mute           no sound
-  --help           this text
-  --version        the version
+  -h, --help       this text
+  -V, --version    the version
 
 The emulated PC (in the window too):
   --adapter=NAME   vga (default), ega, ega64, egamono, cga, mcga, att, herc,
