@@ -1,4 +1,4 @@
-// The port's own command line. Options starting with "--" are ours; every
+// The desktop program's own command line. Options starting with "--" are ours; every
 // other argument goes to the program unchanged.
 #pragma once
 
