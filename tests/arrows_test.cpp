@@ -41,7 +41,7 @@ TEST(Arrows, UpAndDownWorkOnTheStartUpBalloonAndAltF1F9AreArrowsToo) {
 }
 
 TEST(Arrows, UpRaisesThePitchAndWrapsAbove1024) {
-    auto r = run(kVga480, "x" + repeat("<up>", 33));
+    auto r = run(kVga480, past_intro(repeat("<up>", 33)));
     std::vector<long long> want;
     for (int hz = 460; hz <= 1040; hz += 20) want.push_back(hz);
     for (int hz : {47, 67, 87}) want.push_back(hz);
@@ -118,7 +118,7 @@ TEST(Vanish, RingsOnEachScreen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen->name);
-        auto r = run(*c.screen, "x" + downs_to_vanish(*c.screen));
+        auto r = run(*c.screen, past_intro(downs_to_vanish(*c.screen)));
         auto hum = from(r.trace, "sound", 27);
         ASSERT_FALSE(hum.empty());
         const auto start = hum[0].tick;
@@ -152,7 +152,7 @@ TEST(Vanish, RingsOnEachScreen) {
 }
 
 TEST(Vanish, KeysTypedMeanwhileAreDropped) {
-    auto r = run(kVga480, "x" + downs_to_vanish(kVga480) + "<+5>a<+20>b");
+    auto r = run(kVga480, past_intro(downs_to_vanish(kVga480) + "<+5>a<+20>b"));
     for (const auto* k : named(r.trace, "getch")) EXPECT_TRUE(k->ret != 'a' && k->ret != 'b');
     std::vector<long long> dropped;
     for (const auto* k : named(r.trace, "bioskey")) dropped.push_back(*k->ret);

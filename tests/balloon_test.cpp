@@ -28,7 +28,7 @@ std::vector<int> cleared_before(const std::vector<platform::TraceCall>& trace) {
 TEST(Balloon, WidthFollowsThePixelShapeAndTheStringHangsBelow) {
     for (const Screen* s : kScreens) {
         SCOPED_TRACE(s->name);
-        auto r = run(*s, "x" + repeat("ABGORWY", 20));
+        auto r = run(*s, past_intro(repeat("ABGORWY", 20)));
         const auto trace = after_intro(r);
         int seen_worked_value = 0;
         long long fillcolor = -1, color = -1;
@@ -71,7 +71,7 @@ TEST(Balloon, WidthFollowsThePixelShapeAndTheStringHangsBelow) {
 
 TEST(Balloon, NoteLastsUntilTheNextTick) {
     headless::Options options;
-    auto r = run(kVga480, "x" + repeat("AZ", 10));
+    auto r = run(kVga480, past_intro(repeat("AZ", 10)));
     const auto trace = after_intro(r);
     const host::Counts start_of_day = options.clock_seconds * host::kCountsPerSecond;
     int notes = 0;
@@ -88,7 +88,7 @@ TEST(Balloon, NoteLastsUntilTheNextTick) {
 
 TEST(Wipe, AfterMoreThanFiftyBalloons) {
     // at start 50 stand before the clear; after a clear made there, 51
-    auto r = run(kVga480, "x" + repeat("A", 160));
+    auto r = run(kVga480, past_intro(repeat("A", 160)));
     EXPECT_EQ(cleared_before(after_intro(r)), (std::vector<int>{50, 101, 152}));
 }
 
@@ -104,13 +104,13 @@ TEST(Wipe, GrowingIsNotCountedButTheDownArrowStartsAfresh) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
-        auto r = run(kVga480, "x" + c.keys);
+        auto r = run(kVga480, past_intro(c.keys));
         EXPECT_EQ(cleared_before(after_intro(r)), c.cleared);
     }
 }
 
 TEST(Wipe, FirstBalloonAfterAPopClearsEvenWhenGrown) {
-    auto r = run(kVga480, "x" + downs_to_vanish(kVga480) + "<up>" + repeat("A", 51));
+    auto r = run(kVga480, past_intro(downs_to_vanish(kVga480) + "<up>" + repeat("A", 51)));
     auto after_pop = from(r.trace, "setbkcolor", 7, 1);  // the background back after the pop
     ASSERT_FALSE(after_pop.empty());
     EXPECT_EQ(cleared_before(after_pop), (std::vector<int>{0, 51}));

@@ -182,7 +182,7 @@ TEST(Placement, FollowsTheStepsAndTheFourTests) {
 TEST(Placement, RadiusRangeFollowsTheScreenHeight) {
     for (const Screen* s : kScreens) {
         SCOPED_TRACE(s->name);
-        auto r = run(*s, "x" + repeat("A", 300));
+        auto r = run(*s, past_intro(repeat("A", 300)));
         std::set<long long> radii;
         for (const auto& b : balloons(r.trace)) radii.insert(b.yr);
         int low = s->sy < 250 ? 5 : 10, high = s->sy < 250 ? 14 : 29;

@@ -83,6 +83,13 @@ inline headless::Result run_from(const Screen& s, const std::string& keys, const
     });
 }
 
+// Any key leaves the intro: the keys of play come after an "x".
+inline std::string past_intro(const std::string& keys) {
+    std::string out = "x";
+    out += keys;
+    return out;
+}
+
 inline std::string repeat(const std::string& key, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += key;

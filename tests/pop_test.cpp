@@ -26,7 +26,7 @@ const PopCase kPops[] = {
 
 // The pop of the giant balloon: from the blue background to the grey one.
 std::vector<platform::TraceCall> giant_pop(const PopCase& c, headless::Result* result = nullptr) {
-    auto r = run(*c.screen, "x" + downs_to_vanish(*c.screen));
+    auto r = run(*c.screen, past_intro(downs_to_vanish(*c.screen)));
     auto blue = from(r.trace, "setbkcolor", 1);
     auto pop = until(blue, "setbkcolor", 7);
     auto grey = from(blue, "setbkcolor", 7);
