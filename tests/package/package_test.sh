@@ -90,12 +90,12 @@ deb=$debdir/tizzymop_${version}_${arch}.deb
 check "the package is tizzymop_${version}_${arch}.deb, the version of CMakeLists.txt" test -f "$deb"
 [ -f "$deb" ] || finish
 check "building the package leaves the tree as it was" \
-    test -z "$(ls -d obj-* 2>/dev/null; git status --porcelain --ignored -- debian | grep -E '^(\?\?|!!)')"
+    test -z "$(ls -d obj-* 2>/dev/null; git status --porcelain --ignored -- debian 2>/dev/null | grep -E '^(\?\?|!!)')"
 echo "package size: $(stat -c %s "$deb") bytes"
 
-lint=$(lintian --fail-on error,warning --no-tag-display-limit "$debdir"/tizzymop_"${version}"_"${arch}".changes 2>&1 |
-    grep -v 'running with root privileges')
-status=${PIPESTATUS[0]}
+lintian --fail-on error,warning --tag-display-limit 0 "$debdir/tizzymop_${version}_${arch}.changes" >"$work/lintian.out" 2>&1
+status=$?
+lint=$(grep -v 'running with root privileges' "$work/lintian.out")
 echo "lintian said: ${lint:-(nothing)}"
 check "lintian --fail-on error,warning" test "$status" = 0
 
