@@ -1,4 +1,9 @@
 // tizzymop: the toy in a real window, or headless on a virtual clock.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 
@@ -12,6 +17,24 @@
 #endif
 
 namespace {
+
+// A file opened while standard output is closed would take its number and
+// get the printed texts. Keep 0 to 2 taken; read-only, so that writing to a
+// closed output still fails as it would have.
+void hold_standard_files() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", O_RDONLY);
+}
+
+// What we printed must have reached standard output: status 2 when it did not.
+int checked_stdout(int status) {
+    errno = 0;
+    if (std::cout.flush()) return status;
+    int error = errno;
+    std::cerr << "tizzymop: cannot write standard output" << (error ? std::string(": ") + std::strerror(error) : "")
+              << '\n';
+    return 2;
+}
 
 int run_headless(const app::CommandLine& cl) {
     headless::Options options;
@@ -56,6 +79,7 @@ int run_window(const app::CommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    hold_standard_files();
     app::CommandLine cl;
     try {
         cl = app::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
@@ -65,14 +89,14 @@ int main(int argc, char** argv) {
     }
     if (cl.help) {
         std::cout << app::usage_text();
-        return 0;
+        return checked_stdout(0);
     }
     if (cl.version) {
         std::cout << "tizzymop " TIZZY_VERSION " (the toy's own version 4.1)\n";
-        return 0;
+        return checked_stdout(0);
     }
     try {
-        int status = cl.headless ? run_headless(cl) : run_window(cl);
+        int status = cl.headless ? checked_stdout(run_headless(cl)) : run_window(cl);
         return status & 0xFF;  // a DOS exit status is one byte
     } catch (const std::exception& e) {
         std::cerr << "tizzymop: " << e.what() << '\n';

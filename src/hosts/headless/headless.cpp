@@ -1,10 +1,13 @@
 #include "hosts/headless/headless.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <deque>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "frame/frame.h"
 #include "platform/run.h"
@@ -12,6 +15,10 @@
 namespace headless {
 
 namespace {
+
+std::string reason(int error) {
+    return error ? std::string(": ") + std::strerror(error) : std::string();
+}
 
 // Collects standard output, and copies it on where asked. Unbuffered, so
 // every byte goes through exactly one of the two overrides.
@@ -23,7 +30,11 @@ public:
 protected:
     std::streamsize xsputn(const char* s, std::streamsize n) override {
         text_.append(s, static_cast<std::size_t>(n));
-        if (echo_) echo_->write(s, n).flush();
+        if (echo_) {
+            errno = 0;
+            // The texts are what a headless run is for: one that is lost is a failed run.
+            if (!echo_->write(s, n).flush()) throw std::runtime_error("cannot write standard output" + reason(errno));
+        }
         return n;
     }
     int_type overflow(int_type c) override {
@@ -38,23 +49,49 @@ private:
     std::string text_;
 };
 
+// Writes the trace as it comes; the first write that fails ends the run.
 class Recorder : public platform::TraceSink {
 public:
-    Recorder(bool keep, const std::string& file) : keep_(keep) {
-        if (!file.empty()) {
-            file_.open(file);
-            if (!file_) throw std::runtime_error("cannot write trace file " + file);
-        }
+    Recorder(bool keep, const std::string& file) : keep_(keep), name_(file) {
+        if (file.empty()) return;
+        file_ = std::fopen(file.c_str(), "w");
+        if (!file_) throw std::runtime_error("cannot write trace file " + file + reason(errno));
     }
+    ~Recorder() override {
+        if (file_) std::fclose(file_);
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
     void record(const platform::TraceCall& call) override {
-        if (file_.is_open()) file_ << platform::to_json(call) << '\n';
+        if (file_) {
+            std::string line = platform::to_json(call);
+            line += '\n';
+            if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) fail();
+        }
         if (keep_) calls.push_back(call);
+    }
+    // The last of the trace reaches the file here, so this is checked too.
+    void finish() {
+        if (!file_) return;
+        bool flushed = std::fflush(file_) == 0;
+        int error = errno;
+        bool closed = std::fclose(std::exchange(file_, nullptr)) == 0;
+        if (flushed && !closed) error = errno;
+        if (!flushed || !closed) throw std::runtime_error("cannot write trace file " + name_ + reason(error));
     }
     std::vector<platform::TraceCall> calls;
 
 private:
+    [[noreturn]] void fail() {
+        int error = errno;
+        std::fclose(std::exchange(file_, nullptr));
+        throw std::runtime_error("cannot write trace file " + name_ + reason(error));
+    }
+
     bool keep_;
-    std::ofstream file_;
+    std::string name_;
+    std::FILE* file_ = nullptr;
 };
 
 class HeadlessHost : public host::Host {
@@ -197,6 +234,7 @@ Result run_with(const Options& options, const std::vector<std::string>& args, co
     Recorder recorder(options.keep_trace, options.trace_file);
     OutBuffer buffer(options.echo);
     std::ostream out(&buffer);
+    out.exceptions(std::ios::badbit);  // a failed echo ends the run with its message
 
     platform::MachineConfig config;
     config.adapter = options.adapter;
@@ -213,6 +251,7 @@ Result run_with(const Options& options, const std::vector<std::string>& args, co
             throw;
         }
     });
+    recorder.finish();
     result.end = host.now();
     result.unused_items = host.unused_items();
     result.out = buffer.str();

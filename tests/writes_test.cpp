@@ -1,0 +1,95 @@
+// What a headless run writes (trace, pictures, standard output) either
+// arrives whole or the run says so and ends with status 2.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+struct Ran {
+    int status;
+    std::string err;
+    std::set<std::string> files;  // what is left in the folder, err.txt aside
+};
+
+// Runs a shell line in a fresh folder; $T is the toy.
+Ran run_in_folder(const fs::path& dir, const std::string& line) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ::setenv("T", TIZZY_BINARY, 1);
+    std::string command = "cd '" + dir.string() + "' && { " + line + " ; } 2>err.txt </dev/null";
+    int status = std::system(command.c_str());
+    Ran ran{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_all(dir / "err.txt"), {}};
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename() != "err.txt") ran.files.insert(entry.path().filename().string());
+    return ran;
+}
+
+// bash's ulimit -f counts KiB; with SIGXFSZ ignored a write past it fails
+// with EFBIG, as on a full disk, for root too.
+std::string capped(int kib, const std::string& args) {
+    return "bash -c 'trap \"\" XFSZ; ulimit -f " + std::to_string(kib) + "; exec \"$T\" " + args + "' >/dev/null";
+}
+
+TEST(Writes, AWriteThatFailsEndsTheRunWithItsReason) {
+    struct Case {
+        const char* what;
+        std::string line;
+        std::string err;
+        std::set<std::string> files;
+    } cases[] = {
+        {"every trace write fails",
+         "\"$T\" --headless --keys='x<up>QU' --trace=/dev/full >/dev/null",
+         "tizzymop: cannot write trace file /dev/full: No space left on device\n",
+         {}},
+        {"the disk fills partway through the trace",
+         capped(2, "--headless --keys=xxxxxxxxxxQU --trace=t.jsonl"),
+         "tizzymop: cannot write trace file t.jsonl: File too large\n",
+         {"t.jsonl"}},
+        {"standard output is full",
+         "\"$T\" --headless --keys=QU >/dev/full",
+         "tizzymop: cannot write standard output: No space left on device\n",
+         {}},
+        {"standard output is closed, the trace gets none of it",
+         "\"$T\" --headless --keys=QU --trace=t.jsonl >&-",
+         "tizzymop: cannot write standard output: Bad file descriptor\n",
+         {"t.jsonl"}},
+        {"the usage text to a full output",
+         "\"$T\" --help >/dev/full",
+         "tizzymop: cannot write standard output: No space left on device\n",
+         {}},
+    };
+    const fs::path dir = fs::path(testing::TempDir()) / ("tizzy_writes_" + std::to_string(::getpid()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ran ran = run_in_folder(dir, c.line);
+        EXPECT_EQ(ran.status, 2);
+        EXPECT_EQ(ran.err, c.err);
+        EXPECT_EQ(ran.files, c.files);
+        if (ran.files.count("t.jsonl")) {
+            std::istringstream trace(read_all(dir / "t.jsonl"));
+            for (std::string record; std::getline(trace, record);)
+                EXPECT_EQ(record.rfind("{\"tick\":", 0), 0u) << record;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
