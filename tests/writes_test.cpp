@@ -75,6 +75,10 @@ TEST(Writes, AWriteThatFailsEndsTheRunWithItsReason) {
          "\"$T\" --help >/dev/full",
          "tizzymop: cannot write standard output: No space left on device\n",
          {}},
+        {"the disk fills during a picture: no half picture, no libpng message",
+         capped(1, "--headless \"--keys=<shot a.png>xQU\""),
+         "tizzymop: cannot write a.png: File too large\n",
+         {}},
     };
     const fs::path dir = fs::path(testing::TempDir()) / ("tizzy_writes_" + std::to_string(::getpid()));
     for (const auto& c : cases) {
@@ -89,6 +93,24 @@ TEST(Writes, AWriteThatFailsEndsTheRunWithItsReason) {
                 EXPECT_EQ(record.rfind("{\"tick\":", 0), 0u) << record;
         }
     }
+    fs::remove_all(dir);
+}
+
+TEST(Writes, APictureReplacesTheOldFileWhole) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("tizzy_shot_" + std::to_string(::getpid()));
+    Ran ran = run_in_folder(dir,
+                            "echo an older picture >a.png && umask 022 &&"
+                            " \"$T\" --headless '--keys=<shot a.png>xQU' >/dev/null");
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.err, "");
+    EXPECT_EQ(ran.files, std::set<std::string>{"a.png"});
+    std::string png = read_all(dir / "a.png");
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    ASSERT_GE(png.size(), 12u);
+    EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "a.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);  // as any file the user makes
     fs::remove_all(dir);
 }
 

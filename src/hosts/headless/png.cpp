@@ -1,24 +1,52 @@
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
-#include "hosts/headless/headless.h"
 #include "hosts/common/render.h"
+#include "hosts/headless/headless.h"
 
 namespace headless {
 
 namespace {
+
+// Where libpng's writes go, and the first reason one failed.
+struct Sink {
+    std::FILE* file;
+    int error;
+};
+
+void write_data(png_structp png, png_bytep data, png_size_t length) {
+    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, sink->file) != length) {
+        sink->error = errno;
+        png_error(png, "write failed");
+    }
+}
+
+void flush_data(png_structp) {}
+
+// Our own message says what failed; libpng's would only repeat it.
+void quiet_error(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void quiet_warning(png_structp, png_const_charp) {}
+
 // Plain C below the setjmp: nothing here owns memory.
-bool write_rows(std::FILE* file, int width, int height, png_bytep* rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+bool write_rows(Sink* sink, int width, int height, png_bytep* rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, sink, write_data, flush_data);
     png_set_IHDR(png,
                  info,
                  width,
@@ -33,6 +61,11 @@ bool write_rows(std::FILE* file, int width, int height, png_bytep* rows) {
     png_destroy_write_struct(&png, &info);
     return true;
 }
+
+[[noreturn]] void cannot_write(const std::string& path, int error) {
+    throw std::runtime_error("cannot write " + path + (error ? std::string(": ") + std::strerror(error) : ""));
+}
+
 }  // namespace
 
 void write_png(const Snapshot& snapshot, const std::string& path) {
@@ -59,11 +92,30 @@ void write_png(const Snapshot& snapshot, const std::string& path) {
     }
     for (int y = 0; y < image.height; ++y) rows[y] = rgb.data() + static_cast<std::size_t>(y) * image.width * 3;
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw std::runtime_error("cannot write " + path);
-    bool ok = write_rows(file, image.width, image.height, rows.data());
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) throw std::runtime_error("cannot write " + path);
+    // A picture is written beside its place and renamed into it when whole,
+    // so a full disk leaves the old file or none, never half a picture.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 100)) cannot_write(path, errno);
+    }
+    Sink sink{::fdopen(fd, "wb"), 0};
+    if (!sink.file) {
+        int error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        cannot_write(path, error);
+    }
+    bool ok = write_rows(&sink, image.width, image.height, rows.data());
+    if (ok && std::fflush(sink.file) != 0) ok = false, sink.error = errno;
+    if (std::fclose(sink.file) != 0 && ok) ok = false, sink.error = errno;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, sink.error = errno;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        cannot_write(path, sink.error);
+    }
 }
 
 }  // namespace headless
