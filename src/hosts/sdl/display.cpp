@@ -1,35 +1,330 @@
 #include "hosts/sdl/display.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstring>
+
 #include "hosts/sdl/layout.h"
+#include "hosts/sdl/window_identity.h"
 
 namespace sdlhost {
 
 namespace {
+
 constexpr int kWindowWidth = 960, kWindowHeight = 720;
+// Scaled pixels go to the X server through a strip this big, a band of rows
+// at a time: memory stays flat whatever the screen's size.
+constexpr std::size_t kStripBytes = 1 << 20;
 
-void destroy(SDL_Texture*& t) {
-    if (t) SDL_DestroyTexture(t);
-    t = nullptr;
+// X errors while we try something that may fail (shared memory on a remote
+// server, a window manager's window that has gone) are noted, not fatal.
+bool x_error_seen = false;
+int note_x_error(::Display*, XErrorEvent*) {
+    x_error_seen = true;
+    return 0;
 }
+struct XErrorTrap {
+    ::Display* display;
+    int (*old)(::Display*, XErrorEvent*);
+    explicit XErrorTrap(::Display* d) : display(d) {
+        XSync(display, False);
+        x_error_seen = false;
+        old = XSetErrorHandler(note_x_error);
+    }
+    bool failed() {
+        XSync(display, False);
+        return x_error_seen;
+    }
+    ~XErrorTrap() {
+        XSync(display, False);
+        XSetErrorHandler(old);
+    }
+};
+
+// Whether a window manager runs on this X display: it names its own check
+// window on the root, and that window names itself.
+bool window_manager_running() {
+    ::Display* d = XOpenDisplay(nullptr);
+    if (!d) return true;  // cannot tell: let SDL ask for full screen
+    bool running = false;
+    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    auto window_in = [&](Window w) -> Window {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        Window found = None;
+        if (XGetWindowProperty(d, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left, &data) == Success &&
+            type == XA_WINDOW && format == 32 && count == 1)
+            found = *reinterpret_cast<Window*>(data);
+        if (data) XFree(data);
+        return found;
+    };
+    if (check != None) {
+        XErrorTrap trap(d);
+        Window w = window_in(DefaultRootWindow(d));
+        running = w != None && window_in(w) == w && !trap.failed();
+    }
+    XCloseDisplay(d);
+    return running;
+}
+
+// X11: the scaled pixels go to SDL's window through a shared-memory strip
+// (a plain image where the server is not on this machine).
+class XSink final : public PixelSink {
+public:
+    static std::unique_ptr<XSink> make(SDL_Window* window) {
+        SDL_SysWMinfo wm;
+        SDL_VERSION(&wm.version);
+        if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return nullptr;
+        auto sink = std::unique_ptr<XSink>(new XSink(window, wm.info.x11.display, wm.info.x11.window));
+        if (!sink->usable()) return nullptr;
+        return sink;
+    }
+    ~XSink() override {
+        drop_image();
+        if (gc_) XFreeGC(display_, gc_);
+    }
+
+    const char* path() const { return shm_ok_ ? "x11-shm" : "x11"; }
+
+    void size(int& w, int& h) override { SDL_GetWindowSize(window_, &w, &h); }
+
+    void put(Scaler& scaler, const std::uint32_t* src, const Rect& out) override {
+        if (out.w <= 0 || out.h <= 0 || !strip(out.w)) return;
+        const int pitch = image_->bytes_per_line / 4;
+        for (int y = 0; y < out.h; y += rows_) {
+            const int band = std::min(rows_, out.h - y);
+            scaler.scale(src, {out.x, out.y + y, out.w, band}, reinterpret_cast<std::uint32_t*>(image_->data), pitch);
+            if (shm_)
+                XShmPutImage(display_, xwindow_, gc_, image_, 0, 0, out.x, out.y + y, out.w, band, False);
+            else
+                XPutImage(display_, xwindow_, gc_, image_, 0, 0, out.x, out.y + y, out.w, band);
+            // The server reads the strip when it gets to it: wait before
+            // writing the next band into it.
+            if (shm_) XSync(display_, False);
+        }
+    }
+
+    void clear(const std::vector<Rect>& rects) override {
+        for (const Rect& r : rects)
+            if (r.w > 0 && r.h > 0) XFillRectangle(display_, xwindow_, gc_, r.x, r.y, r.w, r.h);
+    }
+
+    void finish() override {
+        if (shm_)
+            XSync(display_, False);
+        else
+            XFlush(display_);
+    }
+
+private:
+    XSink(SDL_Window* window, ::Display* display, Window xwindow)
+        : window_(window), display_(display), xwindow_(xwindow) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display_, xwindow_, &a)) return;
+        visual_ = a.visual;
+        depth_ = a.depth;
+        // 0x00RRGGBB as the server lays it out in memory, as on any PC today
+        const bool little = [] {
+            const std::uint32_t one = 1;
+            unsigned char first;
+            std::memcpy(&first, &one, 1);
+            return first == 1;
+        }();
+        if (!visual_ || visual_->red_mask != 0xFF0000 || visual_->green_mask != 0xFF00 || visual_->blue_mask != 0xFF ||
+            (depth_ != 24 && depth_ != 32) || (ImageByteOrder(display_) == LSBFirst) != little)
+            return;
+        int formats = 0;
+        XPixmapFormatValues* f = XListPixmapFormats(display_, &formats);
+        for (int i = 0; i < formats; ++i)
+            if (f[i].depth == depth_ && f[i].bits_per_pixel == 32) format_ok_ = true;
+        if (f) XFree(f);
+        if (!format_ok_) return;
+        XGCValues values{};
+        values.foreground = 0;  // black in this visual
+        values.graphics_exposures = False;
+        gc_ = XCreateGC(display_, xwindow_, GCForeground | GCGraphicsExposures, &values);
+        int major = 0, minor = 0;
+        Bool pixmaps = False;
+        shm_ok_ = XShmQueryExtension(display_) && XShmQueryVersion(display_, &major, &minor, &pixmaps);
+    }
+
+    bool usable() const { return format_ok_ && gc_; }
+
+    // A strip at least w pixels wide.
+    bool strip(int w) {
+        if (image_ && image_->width >= w) return true;
+        drop_image();
+        rows_ = std::max(1, static_cast<int>(kStripBytes / (static_cast<std::size_t>(w) * 4)));
+        if (shm_ok_ && make_shm_image(w)) return true;
+        shm_ok_ = false;
+        heap_.assign(static_cast<std::size_t>(w) * rows_, 0);
+        image_ = XCreateImage(display_,
+                              visual_,
+                              static_cast<unsigned>(depth_),
+                              ZPixmap,
+                              0,
+                              reinterpret_cast<char*>(heap_.data()),
+                              static_cast<unsigned>(w),
+                              static_cast<unsigned>(rows_),
+                              32,
+                              w * 4);
+        return image_ != nullptr;
+    }
+
+    bool make_shm_image(int w) {
+        info_ = {};
+        image_ = XShmCreateImage(display_,
+                                 visual_,
+                                 static_cast<unsigned>(depth_),
+                                 ZPixmap,
+                                 nullptr,
+                                 &info_,
+                                 static_cast<unsigned>(w),
+                                 static_cast<unsigned>(rows_));
+        if (!image_) return false;
+        info_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * rows_, IPC_CREAT | 0600);
+        if (info_.shmid < 0) return fail_shm();
+        info_.shmaddr = image_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
+        if (info_.shmaddr == reinterpret_cast<char*>(-1)) {
+            info_.shmaddr = image_->data = nullptr;
+            shmctl(info_.shmid, IPC_RMID, nullptr);
+            return fail_shm();
+        }
+        info_.readOnly = True;
+        bool attached = false;
+        {
+            XErrorTrap trap(display_);
+            attached = XShmAttach(display_, &info_) && !trap.failed();
+        }
+        shmctl(info_.shmid, IPC_RMID, nullptr);  // gone once both sides let go
+        if (!attached) {
+            shmdt(info_.shmaddr);
+            info_.shmaddr = image_->data = nullptr;
+            return fail_shm();
+        }
+        shm_ = true;
+        return true;
+    }
+
+    bool fail_shm() {
+        image_->data = nullptr;
+        XDestroyImage(image_);
+        image_ = nullptr;
+        return false;
+    }
+
+    void drop_image() {
+        if (!image_) return;
+        if (shm_) {
+            XShmDetach(display_, &info_);
+            XSync(display_, False);
+            shmdt(info_.shmaddr);
+            shm_ = false;
+        }
+        image_->data = nullptr;  // ours, not Xlib's to free
+        XDestroyImage(image_);
+        image_ = nullptr;
+        heap_.clear();
+        heap_.shrink_to_fit();
+    }
+
+    SDL_Window* window_;
+    ::Display* display_;
+    Window xwindow_;
+    Visual* visual_ = nullptr;
+    int depth_ = 0;
+    bool format_ok_ = false;
+    GC gc_ = nullptr;
+    bool shm_ok_ = false;
+    bool shm_ = false;
+    XShmSegmentInfo info_{};
+    XImage* image_ = nullptr;
+    int rows_ = 1;
+    std::vector<std::uint32_t> heap_;
+};
+
+// Anywhere else (Wayland, a framebuffer console): SDL's window surface.
+class SurfaceSink final : public PixelSink {
+public:
+    explicit SurfaceSink(SDL_Window* window) : window_(window) {}
+
+    bool usable() { return surface() != nullptr; }
+
+    void size(int& w, int& h) override {
+        SDL_Surface* s = surface();
+        w = s ? s->w : 0;
+        h = s ? s->h : 0;
+    }
+
+    void put(Scaler& scaler, const std::uint32_t* src, const Rect& out) override {
+        SDL_Surface* s = surface();
+        if (!s || out.w <= 0 || out.h <= 0) return;
+        if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+        auto* pixels = static_cast<std::uint8_t*>(s->pixels);
+        if (s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888) {
+            auto* dst = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::size_t>(out.y) * s->pitch) + out.x;
+            scaler.scale(src, out, dst, s->pitch / 4);
+        } else {
+            // another layout: a band at a time through SDL's converter
+            const int rows = std::max(1, static_cast<int>(kStripBytes / (static_cast<std::size_t>(out.w) * 4)));
+            band_.resize(static_cast<std::size_t>(out.w) * rows);
+            const int bpp = s->format->BytesPerPixel;
+            for (int y = 0; y < out.h; y += rows) {
+                const int n = std::min(rows, out.h - y);
+                scaler.scale(src, {out.x, out.y + y, out.w, n}, band_.data(), out.w);
+                SDL_ConvertPixels(out.w,
+                                  n,
+                                  SDL_PIXELFORMAT_RGB888,
+                                  band_.data(),
+                                  out.w * 4,
+                                  s->format->format,
+                                  pixels + static_cast<std::size_t>(out.y + y) * s->pitch + out.x * bpp,
+                                  s->pitch);
+            }
+        }
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        changed_.push_back({out.x, out.y, out.w, out.h});
+    }
+
+    void clear(const std::vector<Rect>& rects) override {
+        SDL_Surface* s = surface();
+        if (!s) return;
+        for (const Rect& r : rects) {
+            if (r.w <= 0 || r.h <= 0) continue;
+            SDL_Rect sr{r.x, r.y, r.w, r.h};
+            SDL_FillRect(s, &sr, SDL_MapRGB(s->format, 0, 0, 0));
+            changed_.push_back(sr);
+        }
+    }
+
+    void finish() override {
+        if (!changed_.empty())
+            SDL_UpdateWindowSurfaceRects(window_, changed_.data(), static_cast<int>(changed_.size()));
+        changed_.clear();
+    }
+
+private:
+    SDL_Surface* surface() { return SDL_GetWindowSurface(window_); }  // SDL remakes it after a resize
+
+    SDL_Window* window_;
+    std::vector<std::uint32_t> band_;
+    std::vector<SDL_Rect> changed_;
+};
+
+constexpr std::uint32_t rgb(const host::Rgb& c) {
+    return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+}
+
 }  // namespace
-
-// Whether the renderer just made draws with OpenGL rasterised in software
-// (a machine without a graphics driver, a virtual machine).
-bool Display::gl_is_emulated() const {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return false;
-    std::string name = info.name;
-    if (name.rfind("opengl", 0) != 0) return false;
-    using GetString = const unsigned char* (*)(unsigned);
-    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (!get_string) return false;
-    constexpr unsigned kGlRenderer = 0x1F01;
-    const unsigned char* renderer = get_string(kGlRenderer);
-    if (!renderer) return false;
-    std::string r = reinterpret_cast<const char*>(renderer);
-    return r.find("llvmpipe") != std::string::npos || r.find("softpipe") != std::string::npos ||
-           r.find("Software Rasterizer") != std::string::npos;
-}
 
 Display::~Display() {
     close();
@@ -41,58 +336,77 @@ std::string Display::open(bool windowed, bool grab) {
     SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, grab_ ? "1" : "0");
     SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // present must not wait for the beam
 
-    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
-    if (!windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(
-        "Tizzymop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight, flags);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool x11 = driver && std::strcmp(driver, "x11") == 0;
+    // Full screen is the window manager's to give; with none (a bare X
+    // session) SDL would ask and wait for nobody, so the window takes the
+    // whole screen itself.
+    no_wm_ = !windowed && x11 && !window_manager_running();
+
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = kWindowWidth, h = kWindowHeight;
+    SDL_Rect bounds{};
+    if (no_wm_ && SDL_GetDisplayBounds(0, &bounds) == 0) {
+        flags |= SDL_WINDOW_BORDERLESS;
+        x = bounds.x, y = bounds.y, w = bounds.w, h = bounds.h;
+    } else {
+        no_wm_ = false;
+        flags |= SDL_WINDOW_RESIZABLE;
+        if (!windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window_ = SDL_CreateWindow("Tizzymop", x, y, w, h, flags | SDL_WINDOW_HIDDEN);
     if (!window_) return SDL_GetError();
+    set_window_icon(window_);
     SDL_SetWindowMinimumSize(window_, 320, 240);
 
-    for (Uint32 rflags : {Uint32{SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE},
-                          Uint32{SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE},
-                          Uint32{0}}) {
-        renderer_ = SDL_CreateRenderer(window_, -1, rflags);
-        if (renderer_) break;
-    }
-    if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && gl_is_emulated()) {
-        // OpenGL done on the CPU costs several times what SDL's own software
-        // renderer does for these few pictures a second.
-        SDL_DestroyRenderer(renderer_);
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    }
-    if (!renderer_) {
+    if (!make_sink()) {
         std::string why = SDL_GetError();
         close();
-        return why;
+        return why.empty() ? "no way to draw into the window" : why;
     }
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer_, &info);
-    targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-    max_texture_w_ = info.max_texture_width > 0 ? info.max_texture_width : 16384;
-    max_texture_h_ = info.max_texture_height > 0 ? info.max_texture_height : 16384;
-
     SDL_ShowCursor(SDL_DISABLE);
-    SDL_DisableScreenSaver();
+    SDL_ShowWindow(window_);
+    if (no_wm_) {
+        // Nobody else will give it the keyboard.
+        SDL_SysWMinfo wm;
+        SDL_VERSION(&wm.version);
+        if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+            XSetInputFocus(wm.info.x11.display, wm.info.x11.window, RevertToPointerRoot, CurrentTime);
+            XFlush(wm.info.x11.display);
+        }
+    }
     regrab();
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
     return {};
+}
+
+bool Display::make_sink() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) {
+        if (auto x = XSink::make(window_)) {
+            path_ = x->path();
+            sink_ = std::move(x);
+            return true;
+        }
+        // SDL's own surface on X11 is a shared-memory image too; without
+        // this it would load GL only to copy pixels.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    // Elsewhere (native Wayland has no surface of its own) SDL may back
+    // the surface with a texture.
+    auto s = std::make_unique<SurfaceSink>(window_);
+    if (!s->usable()) return false;
+    path_ = "sdl-surface";
+    sink_ = std::move(s);
+    return true;
 }
 
 void Display::close() {
     release_grab();
-    forget_frames();
-    destroy(mid_);
-    destroy(native_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    sink_.reset();
     if (window_) SDL_DestroyWindow(window_);
-    renderer_ = nullptr;
     window_ = nullptr;
+    planned_ = false;
 }
 
 void Display::regrab() {
@@ -109,124 +423,124 @@ void Display::release_grab() {
     SDL_SetWindowGrab(window_, SDL_FALSE);
 }
 
-void Display::show(hosts::Image image) {
+void Display::show_graphics(const host::Screen& s) {
+    if (s.width <= 0 || s.height <= 0) return;
+    std::array<std::uint32_t, 16> palette{};
+    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = rgb(s.palette[i]);
+    const std::size_t n = static_cast<std::size_t>(s.width) * s.height;
+    const bool fresh = !graphics_ || blinking_ || s.width != width_ || s.height != height_ || palette != palette_ ||
+                       indices_.size() != n;
     blinking_ = false;
-    image_ = std::move(image);
-    if (upload()) draw();
+    graphics_ = true;
+    width_ = s.width;
+    height_ = s.height;
+    palette_ = palette;
+    if (fresh) {
+        indices_.assign(n, 0);
+        if (s.pixels) std::memcpy(indices_.data(), s.pixels, n);
+        picture_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) picture_[i] = palette_[indices_[i] & 0x0F];
+        planned_ = false;
+        send_all();
+        return;
+    }
+    if (!s.pixels) return;
+    // Only the rows that changed are recoloured, and only their changed span.
+    int x0 = width_, x1 = 0, y0 = height_, y1 = 0;
+    for (int y = 0; y < height_; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * width_;
+        const std::uint8_t* now = s.pixels + at;
+        std::uint8_t* was = indices_.data() + at;
+        if (std::memcmp(now, was, static_cast<std::size_t>(width_)) == 0) continue;
+        int a = 0, b = width_;
+        while (now[a] == was[a]) ++a;
+        while (now[b - 1] == was[b - 1]) --b;
+        std::memcpy(was + a, now + a, static_cast<std::size_t>(b - a));
+        for (int x = a; x < b; ++x) picture_[at + x] = palette_[now[x] & 0x0F];
+        x0 = std::min(x0, a), x1 = std::max(x1, b);
+        y0 = std::min(y0, y), y1 = y + 1;
+    }
+    if (x0 < x1) send({x0, y0, x1 - x0, y1 - y0});
 }
 
 void Display::show_blinking(hosts::Image cursor_on, hosts::Image cursor_off, bool on) {
     blink_images_[0] = std::move(cursor_off);
     blink_images_[1] = std::move(cursor_on);
-    frame_ready_[0] = frame_ready_[1] = false;
+    const bool fresh = !blinking_;
     blinking_ = true;
+    graphics_ = false;
+    if (fresh) width_ = height_ = 0;
     blink(on);
 }
 
 void Display::blink(bool on) {
     cursor_on_ = on;
-    const int k = on ? 1 : 0;
-    int out_w = 0, out_h = 0;
-    if (renderer_) SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    if (out_w != frame_w_ || out_h != frame_h_) forget_frames();
-    if (!frame_ready_[k]) {
-        image_ = blink_images_[k];
-        if (!upload()) return;
-        if (targets_ && !frames_[k])
-            frames_[k] = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, out_w, out_h);
-        if (!frames_[k]) return draw();  // no render targets: compose every time
-        frame_w_ = out_w;
-        frame_h_ = out_h;
-        compose(frames_[k]);
-        frame_ready_[k] = true;
+    if (blinking_) show_rgb(blink_images_[on ? 1 : 0]);
+}
+
+// Only the rows that differ from what is shown are sent (a blink is the
+// cursor's cell, a new text line its row).
+void Display::show_rgb(const hosts::Image& image) {
+    if (image.width <= 0 || image.height <= 0) return;
+    const std::size_t n = static_cast<std::size_t>(image.width) * image.height;
+    if (image.width != width_ || image.height != height_ || picture_.size() != n) {
+        width_ = image.width;
+        height_ = image.height;
+        picture_ = image.pixels;
+        planned_ = false;
+        send_all();
+        return;
     }
-    SDL_SetTextureScaleMode(frames_[k], SDL_ScaleModeNearest);
-    SDL_RenderCopy(renderer_, frames_[k], nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
-}
-
-void Display::forget_frames() {
-    destroy(frames_[0]);
-    destroy(frames_[1]);
-    frame_ready_[0] = frame_ready_[1] = false;
-}
-
-void Display::redraw() {
-    if (blinking_) {
-        forget_frames();
-        blink(cursor_on_);
-    } else if (!image_.pixels.empty()) {
-        draw();
+    int x0 = width_, x1 = 0, y0 = height_, y1 = 0;
+    for (int y = 0; y < height_; ++y) {
+        const std::uint32_t* now = image.pixels.data() + static_cast<std::size_t>(y) * width_;
+        std::uint32_t* was = picture_.data() + static_cast<std::size_t>(y) * width_;
+        if (std::memcmp(now, was, static_cast<std::size_t>(width_) * 4) == 0) continue;
+        int a = 0, b = width_;
+        while (now[a] == was[a]) ++a;
+        while (now[b - 1] == was[b - 1]) --b;
+        std::memcpy(was + a, now + a, static_cast<std::size_t>(b - a) * 4);
+        x0 = std::min(x0, a), x1 = std::max(x1, b);
+        y0 = std::min(y0, y), y1 = y + 1;
     }
+    if (x0 < x1) send({x0, y0, x1 - x0, y1 - y0});
 }
 
-void Display::renderer_reset() {
-    // The textures went with the device: make them again.
-    destroy(mid_);
-    destroy(native_);
-    forget_frames();
-    if (blinking_)
-        blink(cursor_on_);
-    else if (upload())
-        draw();
-}
-
-bool Display::upload() {
-    if (!renderer_ || image_.width <= 0 || image_.height <= 0) return false;
-    if (!native_ || native_w_ != image_.width || native_h_ != image_.height) {
-        destroy(native_);
-        native_ = SDL_CreateTexture(
-            renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, image_.width, image_.height);
-        if (!native_) return false;
-        native_w_ = image_.width;
-        native_h_ = image_.height;
-    }
-    SDL_UpdateTexture(native_, nullptr, image_.pixels.data(), image_.width * 4);
+// Plans the scaling for the window's present size; true when it changed.
+bool Display::replan() {
+    if (!sink_) return false;
+    int w = 0, h = 0;
+    sink_->size(w, h);
+    if (planned_ && w == scaler_.out_w() && h == scaler_.out_h() && width_ == scaler_.src_w() &&
+        height_ == scaler_.src_h())
+        return false;
+    scaler_.plan(width_, height_, w, h);
+    planned_ = true;
     return true;
 }
 
-// Sharp at any size: whole-pixel enlargement with nearest neighbour past the
-// window's size, then a smooth shrink of less than 2:1 to it (a soft edge
-// only where two pixels meet, never uneven pixel widths). A window that is
-// an exact multiple gets no smoothing at all.
-void Display::draw() {
-    compose(nullptr);
-    SDL_RenderPresent(renderer_);
+void Display::send(const Rect& changed) {
+    if (!sink_ || picture_.empty()) return;
+    if (replan()) return send_all();
+    sink_->put(scaler_, picture_.data(), scaler_.window_rect(changed));
+    sink_->finish();
 }
 
-void Display::compose(SDL_Texture* target) {
-    if (!native_) return;
-    SDL_SetRenderTarget(renderer_, target);
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    Layout l = plan_layout(native_w_, native_h_, out_w, out_h);
-    const SDL_Rect dest{l.dest.x, l.dest.y, l.dest.w, l.dest.h};
-    int big_w = native_w_ * l.scale_x, big_h = native_h_ * l.scale_y;
-    bool exact = big_w == dest.w && big_h == dest.h;
+void Display::send_all() {
+    if (!sink_ || picture_.empty()) return;
+    replan();
+    const Rect& d = scaler_.layout().dest;
+    const int w = scaler_.out_w(), h = scaler_.out_h();
+    // the black around the picture
+    sink_->clear(
+        {{0, 0, w, d.y}, {0, d.y + d.h, w, h - d.y - d.h}, {0, d.y, d.x, d.h}, {d.x + d.w, d.y, w - d.x - d.w, d.h}});
+    sink_->put(scaler_, picture_.data(), d);
+    sink_->finish();
+}
 
-    SDL_Texture* source = native_;
-    bool fits = big_w <= max_texture_w_ && big_h <= max_texture_h_;
-    if (!exact && targets_ && fits && (l.scale_x > 1 || l.scale_y > 1)) {
-        if (!mid_ || mid_w_ != big_w || mid_h_ != big_h) {
-            destroy(mid_);
-            mid_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, big_w, big_h);
-            mid_w_ = big_w;
-            mid_h_ = big_h;
-        }
-        if (mid_ && SDL_SetRenderTarget(renderer_, mid_) == 0) {
-            SDL_SetTextureScaleMode(native_, SDL_ScaleModeNearest);
-            SDL_RenderCopy(renderer_, native_, nullptr, nullptr);
-            SDL_SetRenderTarget(renderer_, target);
-            source = mid_;
-        }
-    }
-    // Without render targets, blocky beats blurred.
-    bool smooth = source == mid_ || (!exact && l.scale_x == 1 && l.scale_y == 1);
-    SDL_SetTextureScaleMode(source, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, source, nullptr, &dest);
-    SDL_SetRenderTarget(renderer_, nullptr);
+void Display::redraw() {
+    planned_ = false;
+    send_all();
 }
 
 }  // namespace sdlhost

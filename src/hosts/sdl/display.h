@@ -1,13 +1,36 @@
 // The window and what it shows: a mode's picture, sharp and 4:3, in black.
+// No GL: the picture is scaled on the CPU straight into the window's pixels,
+// and only what changed is sent (a balloon is a few hundred pixels).
 #pragma once
 
 #include <SDL.h>
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "hosts/common/render.h"
+#include "hosts/sdl/scaler.h"
+#include "platform/host.h"
 
 namespace sdlhost {
+
+// Where scaled pixels go: an X11 window through shared memory, or SDL's
+// window surface where there is no X11.
+class PixelSink {
+public:
+    virtual ~PixelSink() = default;
+    // The window's size in pixels.
+    virtual void size(int& w, int& h) = 0;
+    // Fills out (window pixels) from the scaler.
+    virtual void put(Scaler& scaler, const std::uint32_t* src, const Rect& out) = 0;
+    // Paints these window rectangles black.
+    virtual void clear(const std::vector<Rect>& rects) = 0;
+    // After all puts and clears of one picture.
+    virtual void finish() = 0;
+};
 
 class Display {
 public:
@@ -19,45 +42,50 @@ public:
     // Empty on success, else why there is no window.
     std::string open(bool windowed, bool grab);
     void close();
+    SDL_Window* window() const { return window_; }
+    // The window's path to the screen, for the figures: "x11-shm", "x11" or "sdl-surface".
+    const char* path() const { return path_; }
 
-    // Shows this picture now and keeps it for redraws.
-    void show(hosts::Image image);
+    // The graphics screen: colour numbers through the palette.
+    void show_graphics(const host::Screen& screen);
     // A text screen: the picture with the cursor and without. Both are
-    // composed once, so a blink only copies a finished frame.
+    // composed once, so a blink only sends the cursor's cell.
     void show_blinking(hosts::Image cursor_on, hosts::Image cursor_off, bool on);
     void blink(bool on);
-    // After the window was exposed, resized or its renderer reset.
+    // After the window was exposed or resized: everything again.
     void redraw();
-    void renderer_reset();
 
     // Takes the keyboard again, e.g. after the window got focus back.
     void regrab();
     void release_grab();
 
 private:
-    bool gl_is_emulated() const;
-    bool upload();
-    void draw();
-    void compose(SDL_Texture* target);
-    void forget_frames();
+    bool make_sink();
+    void show_rgb(const hosts::Image& image);
+    void send(const Rect& changed);
+    void send_all();
+    bool replan();
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    bool targets_ = false;  // the renderer can draw into textures
-    int max_texture_w_ = 0, max_texture_h_ = 0;
+    std::unique_ptr<PixelSink> sink_;
+    const char* path_ = "";
     bool grab_ = false;
-    SDL_Texture* native_ = nullptr;  // the picture at its mode size
-    int native_w_ = 0, native_h_ = 0;
-    SDL_Texture* mid_ = nullptr;  // blown up by whole pixels
-    int mid_w_ = 0, mid_h_ = 0;
-    hosts::Image image_;
-    // the text screen's two finished frames, at the window's size
+    bool no_wm_ = false;  // full screen placed by hand: nobody manages windows
+
+    // the picture at the mode's size, 0x00RRGGBB
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint32_t> picture_;
+    // graphics: the colour numbers and palette shown
+    bool graphics_ = false;
+    std::vector<std::uint8_t> indices_;
+    std::array<std::uint32_t, 16> palette_{};
+    // text: the two finished pictures
     bool blinking_ = false;
     bool cursor_on_ = false;
     hosts::Image blink_images_[2];  // [0] without the cursor, [1] with it
-    SDL_Texture* frames_[2] = {nullptr, nullptr};
-    bool frame_ready_[2] = {false, false};
-    int frame_w_ = 0, frame_h_ = 0;
+
+    Scaler scaler_;
+    bool planned_ = false;
 };
 
 }  // namespace sdlhost

@@ -18,6 +18,7 @@
 #include "hosts/sdl/display.h"
 #include "hosts/sdl/instance_lock.h"
 #include "hosts/sdl/keymap.h"
+#include "hosts/sdl/window_identity.h"
 
 namespace sdlhost {
 
@@ -81,7 +82,7 @@ struct SdlHost::Impl {
         serial = s.serial;
         graphics = s.graphics;
         if (graphics) {
-            display.show(hosts::render_screen(s, false));
+            display.show_graphics(s);
             return;
         }
         text = s;
@@ -146,7 +147,7 @@ struct SdlHost::Impl {
                 if (accept_late_text) add_keys(keystrokes_for_text(e.text.text));
                 break;
             case SDL_RENDER_TARGETS_RESET: display.redraw(); break;
-            case SDL_RENDER_DEVICE_RESET: display.renderer_reset(); break;
+            case SDL_RENDER_DEVICE_RESET: display.redraw(); break;
             default: break;
         }
     }
@@ -249,6 +250,7 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
     }
     // Unavailable: nowhere to keep a lock file; a second copy goes unnoticed, which is no reason not to play.
 
+    set_identity_hints();
     SDL_SetHint(SDL_HINT_APP_NAME, "Tizzymop");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // we decide what a close means
     SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
