@@ -180,6 +180,9 @@ fi
 # with no window manager, as a display manager would.
 prefix=$work/prefix
 cmake --install build-pkg --prefix "$prefix" >/dev/null 2>&1
+# shellcheck disable=SC2046
+c++ -std=c++20 -o "$work/cursor_probe" tests/package/cursor_probe.cpp $(pkg-config --cflags --libs xfixes x11) ||
+    fail "the cursor probe does not build"
 session_cmd=$(sed -n 's/^Exec=//p' "$prefix/share/xsessions/tizzymop.desktop")
 for n in $(seq 90 200); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
@@ -234,6 +237,7 @@ if [[ ${icon[0]:-} =~ ^[0-9]+$ ]] && [ "${#icon[@]}" -gt 2 ]; then
 fi
 check "the window's icon is the balloon (${icon[0]:-none} x ${icon[1]:-none})" test "$icon_ok" = yes
 
+check "the pointer is hidden" test "$("$work/cursor_probe")" = hidden
 if [ -n "$grab_probe" ]; then
     check "the toy holds the keyboard" test "$("$grab_probe")" = held
 fi
