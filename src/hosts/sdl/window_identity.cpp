@@ -22,8 +22,6 @@ constexpr unsigned char kIconPng[] = {
 #include "window_icon_png.inc"
 };
 
-Uint32 named_window = 0;
-
 void name_x11_window(SDL_Window* window) {
     SDL_SysWMinfo wm;
     SDL_VERSION(&wm.version);
@@ -33,15 +31,6 @@ void name_x11_window(SDL_Window* window) {
     hint.res_class = const_cast<char*>(kClass);
     XSetClassHint(wm.info.x11.display, wm.info.x11.window, &hint);
     XFlush(wm.info.x11.display);
-}
-
-// SDL makes the X window anew when a renderer needs other flags, with its
-// own class hint; it shows the new one straight away, so name it then.
-int on_window_shown(void*, SDL_Event* event) {
-    if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_SHOWN &&
-        event->window.windowID == named_window)
-        if (SDL_Window* window = SDL_GetWindowFromID(named_window)) name_x11_window(window);
-    return 0;
 }
 
 }  // namespace
@@ -59,9 +48,6 @@ void set_window_icon(SDL_Window* window) {
     if (!window) return;
 
     name_x11_window(window);
-    named_window = SDL_GetWindowID(window);
-    SDL_DelEventWatch(on_window_shown, nullptr);
-    SDL_AddEventWatch(on_window_shown, nullptr);
 
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
