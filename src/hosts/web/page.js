@@ -99,11 +99,20 @@
     screenCanvas.height = Math.max(1, Math.round(window.innerHeight * ratio));
     if (!picture) return;
     layout = planLayout(picture.width, picture.height, screenCanvas.width, screenCanvas.height);
+    placeHint();
     big = [enlarge(picture.plain)];
     if (picture.cursor) big.push(enlarge(picture.cursor));
     paint();
   }
   window.addEventListener('resize', relayout);
+
+  // In the black bars beside the picture where there is room, else under it.
+  function placeHint() {
+    const bar = layout.x / (window.devicePixelRatio || 1);
+    const hint = $('hint');
+    hint.classList.toggle('side', bar >= 150);
+    hint.style.width = bar >= 150 ? Math.floor(bar - 16) + 'px' : '';
+  }
 
   function blink() {
     clearTimeout(blinkTimer);
@@ -122,7 +131,10 @@
     const copy = (bytes) => new ImageData(new Uint8ClampedArray(bytes), width, height);
     const sameSize = picture && picture.width === width && picture.height === height;
     picture = { width, height, plain: copy(plain), cursor: cursor ? copy(cursor) : null };
-    if (!sameSize || !layout) layout = planLayout(width, height, screenCanvas.width, screenCanvas.height);
+    if (!sameSize || !layout) {
+      layout = planLayout(width, height, screenCanvas.width, screenCanvas.height);
+      placeHint();
+    }
     big = [enlarge(picture.plain)];
     if (picture.cursor) big.push(enlarge(picture.cursor));
     cursorShown = !!picture.cursor && Math.floor(performance.now() / kBlinkMs) % 2 === 0;

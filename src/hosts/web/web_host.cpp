@@ -92,6 +92,8 @@ public:
         clock_.epoch_seconds = static_cast<std::int64_t>(clock[1]);
     }
 
+    void set_epoch(std::int64_t epoch) { clock_.epoch_seconds = epoch; }
+
     host::Counts now() override { return counts_at(emscripten_get_now()); }
     host::ClockStart clock_start() override { return clock_; }
 
@@ -207,6 +209,15 @@ int main() {
 
     static WebHost host;
     g_host = &host;
+    // What time() gives at start, as headless runs fix it, so that a page
+    // and a headless run with the same keys draw the same balloons.
+    if (auto epoch = option("epoch")) {
+        char* end = nullptr;
+        long long e = std::strtoll(epoch->c_str(), &end, 10);
+        if (epoch->empty() || *end || e < 0 || e > 0x7FFFFFFF)
+            finish(-1, ("epoch must be a whole number of seconds, not \"" + *epoch + "\"").c_str(), false);
+        host.set_epoch(e);
+    }
     int status = platform::run_program(host, config, args, tizzy::start);
     finish(status, nullptr, false);
 }
