@@ -116,6 +116,16 @@ depends=$(dpkg-deb -f "$deb" Depends)
 check "dependencies come from shlibs (SDL 2, libpng, libX11): $depends" \
     sh -c "echo '$depends' | grep -q 'libsdl2-2.0-0' && echo '$depends' | grep -q 'libpng16-16' && echo '$depends' | grep -q 'libx11-6'"
 
+# Every pkg-config module the package's build asks for comes from a package
+# that debian/control names, or a clean build chroot would miss it.
+missing=""
+for module in $(cat CMakeLists.txt $(find src -name CMakeLists.txt -not -path "src/hosts/web/*") | grep -o 'pkg_check_modules([^)]*)' |
+    sed 's/pkg_check_modules([A-Z0-9_]*//; s/)//; s/\b\(REQUIRED\|IMPORTED_TARGET\|GLOBAL\)\b//g'); do
+    owner=$(dpkg -S "$(pkg-config --variable=pcfiledir "$module")/$module.pc" 2>/dev/null | cut -d: -f1)
+    grep -q "^ *\(Build-Depends: *\)\?${owner:-none}[ ,]" debian/control || missing="$missing $module(${owner:-?})"
+done
+if [ -z "$missing" ]; then pass "Build-Depends names every pkg-config module the build needs"; else fail "not in Build-Depends:$missing"; fi
+
 mkdir -p "$work/deb"
 dpkg-deb -x "$deb" "$work/deb"
 check_tree "$work/deb" /usr games package
