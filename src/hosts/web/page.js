@@ -317,18 +317,22 @@
   Tizzy.speakerDelayMs = kSpeakerDelayMs;
 
   // The same changes through the same worklet, rendered without a sound
-  // card: for tests and figures. changes: [{ hz, at }] in seconds.
+  // card, for tests and figures: changes [{ hz, at }] with at in seconds;
+  // the samples come back as base64 of 32-bit floats.
   Tizzy.renderOffline = async (changes, seconds, sampleRate = 48000) => {
     const ctx = new OfflineAudioContext(1, Math.ceil(seconds * sampleRate), sampleRate);
     const module = await WebAssembly.compileStreaming(fetch('speaker.wasm'));
     await ctx.audioWorklet.addModule('speaker-worklet.js');
     const node = new AudioWorkletNode(ctx, 'tizzy-speaker', {
-      numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module, volume: 100 },
+      // Given at construction: a message could arrive after rendering began.
+      numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module, volume: 100, changes },
     });
     node.connect(ctx.destination);
-    node.port.postMessage(changes);
-    const buffer = await ctx.startRendering();
-    return Array.from(buffer.getChannelData(0));
+    const samples = (await ctx.startRendering()).getChannelData(0);
+    const bytes = new Uint8Array(samples.buffer);
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(s);
   };
 
   // ---- the end -------------------------------------------------------------

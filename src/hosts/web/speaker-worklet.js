@@ -12,10 +12,11 @@ class TizzySpeaker extends AudioWorkletProcessor {
     this.wasm.speaker_open(sampleRate, volume);
     this.block = new Float32Array(this.wasm.memory.buffer, this.wasm.speaker_block(), 128);
     this.changes = [];  // { frame, hz }, in order
-    this.hz = 0;
-    this.port.onmessage = (e) => {
-      for (const c of e.data) this.changes.push({ frame: Math.round(c.at * sampleRate), hz: c.hz });
+    const add = (list) => {
+      for (const c of list) this.changes.push({ frame: Math.round(c.at * sampleRate), hz: c.hz });
     };
+    add(options.processorOptions.changes || []);
+    this.port.onmessage = (e) => add(e.data);
   }
 
   process(inputs, outputs) {
@@ -29,7 +30,6 @@ class TizzySpeaker extends AudioWorkletProcessor {
       if (at > done) this.wasm.speaker_render(done, at - done);
       done = at;
       this.wasm.speaker_set(c.hz);
-      this.hz = c.hz;
     }
     if (frames > done) this.wasm.speaker_render(done, frames - done);
     for (const channel of out) channel.set(this.block.subarray(0, frames));

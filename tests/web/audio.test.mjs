@@ -1,0 +1,143 @@
+// The speaker in the page: locked until a key that counts as a gesture, and
+// every pitch change heard at the program's own time of it plus one fixed
+// delay, with the pitch the PC's timer gives.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { headless, idle, open, start } from './support.mjs';
+
+let env;
+before(async () => { env = await start(); });
+after(async () => { await env?.close(); });
+
+// Waits for a console line of the page without running anything in it:
+// evaluating script would itself count as a user gesture.
+async function line(lines, text, timeout = 10_000) {
+  for (const until = Date.now() + timeout; Date.now() < until;) {
+    if (lines.includes('tizzy: ' + text)) return;
+    await new Promise((r) => setTimeout(r, 10));
+  }
+  throw new Error(`no "${text}" from the page; it said: ${lines.join(' | ')}`);
+}
+
+test('audio is locked until a letter, not by Shift, Ctrl or Escape', async () => {
+  const { page, lines, errors } = await open(env);
+  try {
+    await line(lines, 'first frame');
+    await line(lines, 'audio suspended');
+    await page.keyboard.press('Shift');
+    await page.keyboard.press('Control');
+    await page.keyboard.press('Escape');
+    await line(lines, 'audio suspended (Escape is no gesture)');
+    for (const code of ['ShiftLeft', 'ControlLeft']) assert.ok(lines.includes(`tizzy: audio suspended (${code} is no gesture)`));
+    assert.ok(!lines.includes('tizzy: audio running'));
+    await page.keyboard.press('a');
+    await line(lines, 'audio running');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+const kRate = 48000;
+const kLead = 0.05;  // seconds of silence rendered before the first change
+
+// Where each note starts in the samples and the pitch it has: a note is
+// sound after at least a millisecond of silence.
+function notes(samples) {
+  const peak = samples.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+  const loud = 0.05 * peak, quiet = 48;
+  const found = [];
+  let still = quiet;
+  for (let i = 0; i < samples.length; i++) {
+    if (Math.abs(samples[i]) < loud) {
+      still++;
+      continue;
+    }
+    if (still >= quiet) found.push({ start: i });
+    still = 0;
+    found[found.length - 1].end = i;
+  }
+  for (const n of found) {
+    // The pitch from the rising zero crossings, away from both edges.
+    const from = n.start + 240, to = n.end - 240;
+    const ups = [];
+    for (let i = from + 1; i < to; i++) if (samples[i - 1] < 0 && samples[i] >= 0) ups.push(i - samples[i] / (samples[i] - samples[i - 1]));
+    n.hz = ups.length > 1 ? (ups.length - 1) * kRate / (ups[ups.length - 1] - ups[0]) : 0;
+  }
+  return found;
+}
+
+test('the pop tune is heard at the program\'s times and pitches', async () => {
+  const probe = await headless('xg' + '<up>'.repeat(200));
+  const pop = probe.trace.findIndex((c) => c.call === 'setbkcolor' && c.args[0] === 1);
+  let ups = 0, zero = false;
+  for (const c of probe.trace.slice(0, pop)) {
+    if (c.call !== 'getch') continue;
+    if (zero && c.ret === 72) ups++;
+    zero = !zero && c.ret === 0;
+  }
+  // The tune as the headless toy plays it: each change in microseconds.
+  const tune = probe.trace.slice(pop).filter((c) => c.call === 'sound' || c.call === 'nosound').slice(1, 29);
+  probe.remove();
+
+  const { page, errors } = await open(env, '?epoch=631152000');
+  try {
+    await idle(page, 0);
+    await page.keyboard.press('x');
+    await idle(page, 1);
+    await page.keyboard.press('g');
+    for (let i = 0; i < ups; i++) {
+      await idle(page, 2 + i);
+      await page.keyboard.press('ArrowUp');
+    }
+    await page.waitForFunction((n) => Tizzy.sounds.length >= n, 0, { timeout: 5000 });
+    const from = await page.evaluate(() => Tizzy.sounds.length);
+    // The burst's and the rainbow's 14 notes, and the rests between.
+    await page.waitForFunction(([n, count]) => {
+      const first = Tizzy.sounds.findIndex((s, i) => i >= n - 2 && Math.abs(s.hz - 256) < 1);
+      return first >= 0 && Tizzy.sounds.length >= first + count;
+    }, [from, tune.length], { timeout: 30_000, polling: 50 });
+    const { sounds, scheduled, delay } = await page.evaluate(() => ({
+      sounds: Tizzy.sounds, scheduled: Tizzy.scheduled, delay: Tizzy.speakerDelayMs,
+    }));
+    assert.equal(scheduled.length, sounds.length, 'every change after the unlock was scheduled');
+    const first = sounds.findIndex((s, i) => i >= from - 2 && Math.abs(s.hz - 256) < 1);
+    const played = sounds.slice(first, first + tune.length);
+    const sent = scheduled.slice(first, first + tune.length);
+
+    // The program's own times are the headless toy's, tick for tick, from
+    // the first tick boundary on (the pop itself starts wherever the key fell).
+    for (let i = 1; i < tune.length; i++) {
+      const want = (tune[i].us - tune[1].us) / 1000;
+      const got = played[i].at - played[1].at;
+      assert.ok(Math.abs(got - want) < 1, `change ${i} at ${got} ms, headless ${want} ms`);
+    }
+    assert.deepEqual(played.map((s) => s.hz > 0), tune.map((c) => c.call === 'sound'));
+    // Each is sent for the same fixed delay after its time.
+    for (let i = 0; i < sent.length; i++) {
+      const lag = (sent[i].at - sent[0].at) * 1000 - (played[i].at - played[0].at);
+      assert.ok(Math.abs(lag) < 1, `change ${i} scheduled ${lag} ms off`);
+    }
+
+    // Rendered through the worklet and the synthesiser, offline.
+    const t0 = sent[0].at;
+    const changes = sent.map((c) => ({ hz: c.hz, at: c.at - t0 + kLead }));
+    const seconds = changes[changes.length - 1].at + 0.2;
+    const b64 = await page.evaluate(([c, s]) => Tizzy.renderOffline(c, s), [changes, seconds]);
+    const bytes = Buffer.from(b64, 'base64');
+    const samples = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+    const heard = notes(samples);
+    const starts = played.filter((s) => s.hz > 0);
+    assert.equal(heard.length, starts.length, 'one sounding stretch per note');
+    for (let i = 0; i < starts.length; i++) {
+      const want = (starts[i].at - played[0].at) / 1000 + kLead;
+      assert.ok(Math.abs(heard[i].start / kRate - want) < 0.001, `note ${i} heard at ${heard[i].start / kRate} s, want ${want} s`);
+      assert.ok(Math.abs(heard[i].hz - starts[i].hz) < starts[i].hz * 0.005, `note ${i} at ${heard[i].hz} Hz, want ${starts[i].hz} Hz`);
+    }
+    assert.ok(delay > 0);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
