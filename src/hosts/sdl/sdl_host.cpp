@@ -225,11 +225,7 @@ void SdlHost::speaker(double hz, host::Counts at) {
 namespace {
 
 std::unique_ptr<InstanceLock> take_lock() {
-    std::unique_ptr<InstanceLock> lock;
-    if (std::string path = InstanceLock::runtime_path(); !path.empty()) lock = std::make_unique<InstanceLock>(path);
-    if (!lock || lock->state() == InstanceLock::State::Unavailable)
-        lock = std::make_unique<InstanceLock>(InstanceLock::tmp_path());
-    return lock;
+    return std::make_unique<InstanceLock>(InstanceLock::runtime_dir());
 }
 
 // SDL falls back to a driver that draws nowhere; a toy nobody can see is no use.
@@ -248,7 +244,9 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
         std::cerr << "tizzymop: another copy is already running (only one can have the keyboard)\n";
         return 1;
     }
-    // Unavailable: nowhere to keep a lock file; a second copy goes unnoticed, which is no reason not to play.
+    // No safe place for the lock: a second copy would go unnoticed, which is no reason not to play.
+    if (lock->state() == InstanceLock::State::Unavailable)
+        std::cerr << "tizzymop: a second copy will not be noticed: " << lock->why() << '\n';
 
     set_identity_hints();
     SDL_SetHint(SDL_HINT_APP_NAME, "Tizzymop");
