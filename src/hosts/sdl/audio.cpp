@@ -1,16 +1,23 @@
 #include "hosts/sdl/audio.h"
 
+#include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "hosts/common/synth.h"
+#include "hosts/sdl/tone_schedule.h"
 
 namespace sdlhost {
-
-namespace {
-constexpr int kRate = 48000;
-constexpr int kFrames = 256;                      // 5.3 ms: a key is heard at once
-constexpr std::int64_t kIdleCloseUs = 5'000'000;  // longer than a child's pause
-}  // namespace
 
 std::int64_t monotonic_us() {
     using namespace std::chrono;
@@ -22,109 +29,298 @@ float SpeakerOut::amplitude_for_volume(int volume) {
     return static_cast<float>(0.5 * std::pow(v, 1.5));
 }
 
+namespace {
+
+class SdlAudioDevice : public AudioDevice {
+public:
+    ~SdlAudioDevice() override {
+        close();
+        if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    std::string open(int rate, int frames, Fill fill) override {
+        if (!initialised_) {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
+            initialised_ = true;
+        }
+        fill_ = std::move(fill);
+        SDL_AudioSpec want{}, have{};
+        want.freq = rate;  // SDL converts if the card wants another rate
+        want.format = AUDIO_F32SYS;
+        want.channels = 1;
+        want.samples = static_cast<Uint16>(frames);
+        want.callback = &SdlAudioDevice::callback;
+        want.userdata = this;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device_ == 0) return SDL_GetError();
+        // Played at once: a device left paused fills the sound server with
+        // silence that every later note would wait behind.
+        SDL_PauseAudioDevice(device_, 0);
+        return {};
+    }
+
+    void close() override {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for the callback to finish
+        device_ = 0;
+    }
+
+private:
+    static void callback(void* self, Uint8* stream, int len) {
+        static_cast<SdlAudioDevice*>(self)->fill_(reinterpret_cast<float*>(stream),
+                                                  len / static_cast<int>(sizeof(float)));
+    }
+
+    bool initialised_ = false;
+    SDL_AudioDeviceID device_ = 0;
+    Fill fill_;
+};
+
+enum class Phase { Idle, Opening, Open, Closing };
+
+}  // namespace
+
+std::unique_ptr<AudioDevice> make_sdl_audio_device() {
+    return std::make_unique<SdlAudioDevice>();
+}
+
+// What the program's thread, the worker, the watchdog and the device's
+// thread share. Nobody holds the mutex across a device call.
+struct SpeakerOut::Shared {
+    Say say;
+    SpeakerTiming timing;
+    float amplitude = 0;
+
+    std::mutex mutex;
+    std::condition_variable wake;  // the worker and the watchdog wait on it
+    std::vector<ToneChange> incoming;
+    bool want_device = false;          // a tone waits for a device
+    std::int64_t silent_since_us = 0;  // -1 while a tone sounds
+    bool quitting = false;
+    bool finished = false;  // the worker has let the device go
+    Phase phase = Phase::Idle;
+    std::int64_t phase_since_us = 0;
+    bool available = false;    // the device opened once
+    bool unavailable = false;  // it never did: play silently for good
+    bool lost = false;         // the sound stopped
+    bool said = false;
+    bool drop_device = false;  // the watchdog found the stream dead
+    std::int64_t retry_at_us = 0;
+
+    // the device's thread
+    std::atomic<std::int64_t> last_fill_us{0};
+    std::atomic<unsigned> buffers{0};
+    std::atomic<bool> last_buffer_quiet{true};
+    std::atomic<bool> hush{false};  // the end: silence at once
+    std::atomic<std::int64_t> late{0};
+    std::int64_t late_before = 0;  // from devices already let go
+    std::unique_ptr<hosts::SpeakerSynth> synth;
+    std::unique_ptr<ToneSchedule> schedule;
+
+    void tell(const std::string& what) {  // mutex held
+        if (said) return;
+        said = true;
+        if (say)
+            say(what);
+        else
+            std::cerr << "tizzymop: " << what << '\n';
+    }
+
+    void set_phase(Phase p) {  // mutex held
+        phase = p;
+        phase_since_us = monotonic_us();
+        wake.notify_all();
+    }
+
+    void fill(float* out, int frames) {
+        const std::int64_t now = monotonic_us();
+        last_fill_us.store(now);
+        {
+            std::lock_guard lock(mutex);
+            for (const ToneChange& c : incoming) schedule->add(c);
+            incoming.clear();
+        }
+        if (hush.load()) schedule->hush(*synth);
+        schedule->render(*synth, out, frames, now);
+        late.store(late_before + schedule->late());
+        float peak = 0;
+        for (int i = 0; i < frames; ++i) peak = std::max(peak, std::abs(out[i]));
+        bool quiet = schedule->idle() && peak < 1e-4f;
+        {
+            std::lock_guard lock(mutex);
+            quiet = quiet && incoming.empty();
+        }
+        last_buffer_quiet.store(quiet);
+        buffers.fetch_add(1);
+    }
+
+    // Runs the device's whole life; only this thread calls it.
+    void work(std::unique_ptr<AudioDevice> device) {
+        std::unique_lock lock(mutex);
+        bool first = true;
+        while (!quitting) {
+            std::int64_t now = monotonic_us();
+            if (phase == Phase::Idle && !unavailable && (first || want_device) && now >= retry_at_us) {
+                synth = std::make_unique<hosts::SpeakerSynth>(kRate);
+                synth->set_amplitude(amplitude);
+                schedule = std::make_unique<ToneSchedule>(kRate, kDelayUs);
+                last_fill_us.store(now);
+                set_phase(Phase::Opening);
+                lock.unlock();
+                std::string why = device->open(kRate, kFrames, [this](float* out, int n) { fill(out, n); });
+                lock.lock();
+                want_device = false;
+                if (why.empty()) {
+                    available = true;
+                    last_fill_us.store(monotonic_us());
+                    set_phase(Phase::Open);
+                } else {
+                    set_phase(Phase::Idle);
+                    incoming.clear();
+                    if (first) {
+                        unavailable = true;
+                        tell("no sound (" + why + "); playing silently");
+                    } else {
+                        lost = true;
+                        tell("the sound stopped (" + why + "); playing on silently");
+                        retry_at_us = monotonic_us() + timing.retry_us;
+                    }
+                }
+                first = false;
+                continue;
+            }
+            bool idle_due = silent_since_us >= 0 && now >= silent_since_us + timing.idle_close_us;
+            if (phase == Phase::Open && (drop_device || idle_due)) {
+                drop_device = false;
+                set_phase(Phase::Closing);
+                lock.unlock();
+                device->close();
+                lock.lock();
+                late_before = late.load();
+                set_phase(Phase::Idle);
+                continue;
+            }
+            if (want_device && phase == Phase::Idle && !unavailable)
+                wake.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::microseconds(retry_at_us)));
+            else if (phase == Phase::Open && silent_since_us >= 0)
+                wake.wait_until(lock,
+                                std::chrono::steady_clock::time_point(
+                                    std::chrono::microseconds(silent_since_us + timing.idle_close_us)));
+            else
+                wake.wait(lock);
+        }
+        if (phase == Phase::Open) {
+            // The tone stops and the cone settles before the device goes, but
+            // no longer than a blink: closing must feel immediate.
+            unsigned before = buffers.load();
+            hush.store(true);
+            set_phase(Phase::Closing);
+            lock.unlock();
+            for (int waited_ms = 0; waited_ms < 60; ++waited_ms) {
+                if (buffers.load() > before + 1 && last_buffer_quiet.load()) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            device->close();
+        } else {
+            lock.unlock();
+        }
+        device.reset();
+        lock.lock();
+        finished = true;
+        set_phase(Phase::Idle);
+    }
+
+    // Notices a device that stopped answering; never touches it.
+    void watch() {
+        std::unique_lock lock(mutex);
+        while (!quitting) {
+            std::int64_t now = monotonic_us();
+            bool in_call = phase == Phase::Opening || phase == Phase::Closing;
+            bool call_stuck = in_call && now - phase_since_us > timing.stuck_us;
+            bool stream_dead = phase == Phase::Open && now - last_fill_us.load() > timing.stuck_us;
+            if (call_stuck || stream_dead) {
+                lost = true;
+                tell(available ? "the sound stopped (the sound device does not answer); playing on silently"
+                               : "no sound (the sound device does not answer); playing silently");
+            }
+            if (stream_dead && !drop_device) {
+                drop_device = true;
+                wake.notify_all();
+            }
+            if (phase == Phase::Idle)
+                wake.wait(lock);
+            else
+                wake.wait_for(lock, std::chrono::milliseconds(250));
+        }
+    }
+};
+
+SpeakerOut::SpeakerOut(std::function<std::unique_ptr<AudioDevice>()> make_device, Say say, SpeakerTiming timing)
+    : shared_(std::make_shared<Shared>()), make_device_(std::move(make_device)) {
+    shared_->say = std::move(say);
+    shared_->timing = timing;
+}
+
 SpeakerOut::~SpeakerOut() {
     close();
 }
 
-std::string SpeakerOut::open(int volume) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
-    synth_ = std::make_unique<hosts::SpeakerSynth>(kRate);
-    synth_->set_amplitude(amplitude_for_volume(volume));
-    std::string why = start_device();
-    if (!why.empty()) {
-        synth_.reset();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return why;
-    }
-    available_ = true;
-    silent_since_us_ = monotonic_us();
-    return {};
-}
-
-// Everything the callback needs is made before the device opens, and the
-// device plays at once: one left paused fills the sound server with
-// seconds of silence that every later note would wait behind.
-std::string SpeakerOut::start_device() {
-    schedule_ = std::make_unique<ToneSchedule>(kRate);
-    incoming_.clear();
-    SDL_AudioSpec want{}, have{};
-    want.freq = kRate;  // SDL converts if the card wants another rate
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = kFrames;
-    want.callback = &SpeakerOut::callback;
-    want.userdata = this;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (device_ == 0) return SDL_GetError();
-    SDL_PauseAudioDevice(device_, 0);
-    return {};
-}
-
-void SpeakerOut::stop_device() {
-    if (device_ == 0) return;
-    SDL_CloseAudioDevice(device_);  // waits for the callback to finish
-    device_ = 0;
-}
-
-void SpeakerOut::close() {
-    if (device_ != 0) {
-        // The tone stops and the cone settles before the device goes, but
-        // no longer than a blink: closing must feel immediate.
-        unsigned before = buffers_.load();
-        set(0, monotonic_us());
-        for (int waited_ms = 0; waited_ms < 60; ++waited_ms) {
-            if (buffers_.load() > before + 1 && last_buffer_quiet_.load()) break;
-            SDL_Delay(1);
-        }
-        stop_device();
-    }
-    if (available_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    available_ = false;
-    synth_.reset();
+void SpeakerOut::start(int volume) {
+    if (started_) return;
+    started_ = true;
+    shared_->amplitude = amplitude_for_volume(volume);
+    shared_->silent_since_us = monotonic_us();
+    // Signals are for the program's thread, which acts on them; the sound
+    // threads, and the sound library's own threads they start, leave them be.
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD, SIGALRM, SIGWINCH}) sigaddset(&block, s);
+    pthread_sigmask(SIG_BLOCK, &block, &old);
+    std::shared_ptr<Shared> s = shared_;
+    std::thread([s, device = make_device_()]() mutable { s->work(std::move(device)); }).detach();
+    std::thread([s] { s->watch(); }).detach();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 void SpeakerOut::set(double hz, std::int64_t at_us) {
-    if (!available_) return;
-    if (device_ == 0) {
-        if (hz <= 0) return;                  // at rest already
-        if (!start_device().empty()) return;  // lost the device: play on silently
+    if (!started_ || closed_) return;
+    Shared& s = *shared_;
+    std::lock_guard lock(s.mutex);
+    if (s.unavailable) return;
+    bool was_silent = s.silent_since_us >= 0;
+    s.silent_since_us = hz > 0 ? -1 : at_us;
+    if (s.phase == Phase::Idle || s.phase == Phase::Closing) {
+        if (hz <= 0) return;  // at rest already
+        s.incoming.clear();   // the next device starts with this note
+        s.want_device = true;
+        s.wake.notify_all();
     }
-    silent_since_us_ = hz > 0 ? -1 : at_us;
-    std::lock_guard lock(mutex_);
-    incoming_.push_back({at_us, hz});
+    // With no stream to take them, changes would pile up.
+    if (s.incoming.size() >= 4096) s.incoming.erase(s.incoming.begin(), s.incoming.begin() + 2048);
+    s.incoming.push_back({at_us, hz});
+    if (was_silent != (hz <= 0)) s.wake.notify_all();
 }
 
-std::int64_t SpeakerOut::idle_close_due() const {
-    if (device_ == 0 || silent_since_us_ < 0) return -1;
-    return silent_since_us_ + kIdleCloseUs;
+bool SpeakerOut::close(std::int64_t patience_us) {
+    if (!started_) return true;
+    Shared& s = *shared_;
+    std::unique_lock lock(s.mutex);
+    if (closed_) return s.finished;
+    closed_ = true;
+    s.quitting = true;
+    s.wake.notify_all();
+    // A device known to be stuck gets no more of our time.
+    if (s.lost) patience_us = std::min<std::int64_t>(patience_us, 50'000);
+    s.wake.wait_for(lock, std::chrono::microseconds(patience_us), [&] { return s.finished; });
+    return s.finished;
 }
 
-void SpeakerOut::close_if_idle(std::int64_t now_us) {
-    std::int64_t due = idle_close_due();
-    if (due >= 0 && now_us >= due) stop_device();
+bool SpeakerOut::stopped() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->lost;
 }
 
-void SpeakerOut::callback(void* self, Uint8* stream, int len) {
-    static_cast<SpeakerOut*>(self)->fill(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float)));
-}
-
-void SpeakerOut::fill(float* out, int frames) {
-    const std::int64_t now = monotonic_us();
-    {
-        std::lock_guard lock(mutex_);
-        for (const ToneChange& c : incoming_) schedule_->add(c);
-        incoming_.clear();
-    }
-    schedule_->render(*synth_, out, frames, now);
-    float peak = 0;
-    for (int i = 0; i < frames; ++i) peak = std::max(peak, std::abs(out[i]));
-    bool quiet = schedule_->idle() && peak < 1e-4f;
-    {
-        std::lock_guard lock(mutex_);
-        quiet = quiet && incoming_.empty();
-    }
-    last_buffer_quiet_.store(quiet);
-    buffers_.fetch_add(1);
+std::int64_t SpeakerOut::late_changes() const {
+    return shared_->late.load();
 }
 
 }  // namespace sdlhost

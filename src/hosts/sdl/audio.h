@@ -1,66 +1,79 @@
-// The speaker on the sound card: pitch changes stamped with the time they
-// were asked for, played at that same spacing a few milliseconds later. The
-// device is let go after five seconds of rest (an open stream wakes the
-// process 190 times a second) and taken again, in a millisecond or two, for
-// the next note.
+// The speaker on the sound card. Each pitch change carries the program's own
+// time and is heard one fixed delay after it. Every call into the sound
+// device is made on a worker thread: a sound server that stops answering
+// holds up that thread and costs the sound, never the toy. The device is let
+// go after five seconds of rest (an open stream wakes the process 200 times
+// a second) and taken again for the next note.
 #pragma once
 
-#include <atomic>
-
-#include <SDL.h>
-
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
-
-#include "hosts/common/synth.h"
-#include "hosts/sdl/tone_schedule.h"
 
 namespace sdlhost {
 
 std::int64_t monotonic_us();
 
+// A sound device that pulls samples from fill on a thread of its own. Any
+// call may block for as long as the sound server likes.
+class AudioDevice {
+public:
+    using Fill = std::function<void(float* out, int frames)>;
+    virtual ~AudioDevice() = default;
+    // Starts playing at once; empty on success, else why not.
+    virtual std::string open(int rate, int frames, Fill fill) = 0;
+    // Returns once fill is called no more.
+    virtual void close() = 0;
+};
+
+std::unique_ptr<AudioDevice> make_sdl_audio_device();
+
+struct SpeakerTiming {
+    std::int64_t idle_close_us = 5'000'000;  // longer than a child's pause
+    std::int64_t stuck_us = 1'000'000;       // a device call or a silent stream this long: the sound is gone
+    std::int64_t retry_us = 2'000'000;       // between attempts to get a lost device back
+};
+
 class SpeakerOut {
 public:
-    SpeakerOut() = default;
+    using Say = std::function<void(const std::string&)>;
+    // say reports, once, that there is no sound or that it stopped.
+    explicit SpeakerOut(std::function<std::unique_ptr<AudioDevice>()> make_device = make_sdl_audio_device, Say say = {},
+                        SpeakerTiming timing = {});
     ~SpeakerOut();
     SpeakerOut(const SpeakerOut&) = delete;
     SpeakerOut& operator=(const SpeakerOut&) = delete;
 
-    // Empty on success, else why there is no sound.
-    std::string open(int volume);
-    // Stops the tone, lets the cone come to rest, closes the device.
-    void close();
-
+    // Opens the device on the worker and returns at once.
+    void start(int volume);
+    // Never waits on the device.
     void set(double hz, std::int64_t at_us);
+    // Silences the speaker and lets the device go, waiting for it at most
+    // patience_us (not at all once it is known to be stuck). False when the
+    // device was still busy: the sound system must then be left alone.
+    bool close(std::int64_t patience_us = 300'000);
 
-    // When the device may be let go (monotonic us), or -1 while it is needed.
-    std::int64_t idle_close_due() const;
-    void close_if_idle(std::int64_t now_us);
+    // Whether the sound stopped after it had started (a stuck or lost device).
+    bool stopped() const;
+    // Changes heard late, for the figures.
+    std::int64_t late_changes() const;
+
+    // How long after its stamp a change is heard, beyond the device's own buffering.
+    static constexpr std::int64_t kDelayUs = 30'000;
+    static constexpr int kRate = 48000;
+    static constexpr int kFrames = 240;  // 5 ms: a key is heard at once
 
     // Peak of the square wave for a volume of 0..100: gentle at the default.
     static float amplitude_for_volume(int volume);
 
+    struct Shared;
+
 private:
-    static void callback(void* self, Uint8* stream, int len);
-    void fill(float* out, int frames);
-    std::string start_device();
-    void stop_device();
-
-    bool available_ = false;  // a device could be opened at the start
-    std::int64_t silent_since_us_ = -1;
-    SDL_AudioDeviceID device_ = 0;
-    // the audio thread's own while a device is open; the synth stays at rest between
-    std::unique_ptr<hosts::SpeakerSynth> synth_;
-    std::unique_ptr<ToneSchedule> schedule_;
-    // what the last buffer was, for a quick and quiet close
-    std::atomic<unsigned> buffers_{0};
-    std::atomic<bool> last_buffer_quiet_{true};
-
-    std::mutex mutex_;
-    std::vector<ToneChange> incoming_;  // guarded by mutex_
+    std::shared_ptr<Shared> shared_;
+    std::function<std::unique_ptr<AudioDevice>()> make_device_;
+    bool started_ = false;
+    bool closed_ = false;
 };
 
 }  // namespace sdlhost

@@ -49,6 +49,8 @@ host::ClockStart local_clock_start() {
 struct SdlHost::Impl {
     Display display;
     SpeakerOut sound;
+    int sound_volume = -1;  // -1: muted
+    bool sound_started = false;
     std::int64_t start_us = monotonic_us();
     host::ClockStart clock = local_clock_start();
 
@@ -153,6 +155,12 @@ struct SdlHost::Impl {
     }
 
     void pump() {
+        // The sound device is opened after the first picture, off this
+        // thread: looking for a sound server must not hold up the window.
+        if (shown && sound_volume >= 0 && !sound_started) {
+            sound_started = true;
+            sound.start(sound_volume);
+        }
         SDL_PumpEvents();
         last_pump_us = now();
         SDL_Event e;
@@ -167,12 +175,10 @@ struct SdlHost::Impl {
             std::int64_t t = now();
             if (t >= deadline) return;
             std::int64_t wake = showing_text() ? std::min(deadline, next_blink(t)) : deadline;
-            if (std::int64_t due = sound.idle_close_due(); due >= 0) wake = std::min(wake, due - start_us);
             int timeout = wake == host::kNoDeadline
                               ? -1
                               : static_cast<int>(std::clamp<std::int64_t>((wake - t + 999) / 1000, 0, INT_MAX));
             SDL_WaitEventTimeout(nullptr, timeout);
-            sound.close_if_idle(monotonic_us());
         }
     }
 
@@ -184,9 +190,11 @@ struct SdlHost::Impl {
         while (inputs.empty()) wait_until(host::kNoDeadline);
     }
 
-    void shut_down() {
-        sound.close();
+    // False when the sound device is stuck and SDL's audio must be left alone.
+    bool shut_down() {
+        bool sound_released = sound.close();
         display.close();
+        return sound_released;
     }
 };
 
@@ -259,7 +267,14 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
         return 1;
     }
     struct SdlQuit {
-        ~SdlQuit() { SDL_Quit(); }
+        bool audio_free = true;
+        ~SdlQuit() {
+            // A sound device stuck in its server would hold SDL_Quit forever.
+            if (audio_free)
+                SDL_Quit();
+            else
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
     } sdl_quit;
     if (drawing_nowhere()) {
         std::cerr << "tizzymop: cannot open a display (no X11 or Wayland session found);"
@@ -277,7 +292,9 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
                         SDL_FINGERMOTION,
                         SDL_KEYUP,
                         SDL_TEXTEDITING,
-                        SDL_KEYMAPCHANGED})
+                        SDL_KEYMAPCHANGED,
+                        SDL_AUDIODEVICEADDED,
+                        SDL_AUDIODEVICEREMOVED})
         SDL_EventState(type, SDL_IGNORE);
 
     auto impl = std::make_unique<SdlHost::Impl>();
@@ -286,15 +303,12 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
         return 1;
     }
     SDL_StartTextInput();
-    if (!options.mute) {
-        if (std::string why = impl->sound.open(options.volume); !why.empty())
-            std::cerr << "tizzymop: no sound (" << why << "); playing silently\n";
-    }
+    if (!options.mute) impl->sound_volume = options.volume;
 
     SdlHost host(std::move(impl));
     int status = program(host);
     if (status != 0) host.impl_->linger();
-    host.impl_->shut_down();
+    sdl_quit.audio_free = host.impl_->shut_down();
     return status;
 }
 

@@ -1,7 +1,8 @@
-// When each pitch change is heard: the audio callback places a change at the
-// sample that stands for the moment it was asked for, a buffer and a little
-// later, so changes keep their spacing however the callbacks fall. The sample
-// clock follows the device's rate and starts over after a stall.
+// When each pitch change is heard: a change stamped with the program's time
+// is played at the sample that stands for that time plus one fixed delay,
+// however the audio callbacks fall. The sample clock runs at the nominal rate
+// and follows the callbacks only by a hair while a tone sounds, so a note
+// keeps its length; in a long silence it is set afresh, where nobody hears it.
 #pragma once
 
 #include <algorithm>
@@ -12,13 +13,15 @@
 namespace sdlhost {
 
 struct ToneChange {
-    std::int64_t us;  // monotonic time of the call
+    std::int64_t us;  // monotonic time the program made the change
     double hz;
 };
 
 class ToneSchedule {
 public:
-    explicit ToneSchedule(int sample_rate) : rate_(sample_rate) {}
+    // The delay must cover a buffer, the callbacks' jitter and how far
+    // behind the clock a stamp can come (what presenting cost the program).
+    ToneSchedule(int sample_rate, std::int64_t delay_us) : rate_(sample_rate), delay_us_(delay_us) {}
 
     void add(const ToneChange& change) { pending_.push_back(change); }
 
@@ -27,53 +30,71 @@ public:
     template <typename Synth>
     void render(Synth& synth, float* out, int frames, std::int64_t now_us) {
         const double us_per_frame = 1e6 / rate_;
-        period_us_ = frames * us_per_frame;
-        double actual = static_cast<double>(now_us) - delay_us();
+        const double period_us = frames * us_per_frame;
+        const double target = static_cast<double>(now_us - delay_us_);
         double start = base_us_ + static_cast<double>(frames_done_) * us_per_frame;
-        if (!started_ && !pending_.empty()) {
-            // A device opened for this note: the note starts the stream and keeps its length.
-            actual = std::min(actual, static_cast<double>(pending_.front().us));
-        }
-        if (!started_ || std::abs(actual - start) > 4 * period_us_) {
-            base_us_ = actual - static_cast<double>(frames_done_) * us_per_frame;  // first buffer, or after a stall
-            start = actual;
+        const bool silent = hz_ <= 0;
+        const bool long_rest = silent && start - silent_from_us_ >= kResyncSilenceUs;
+        const bool missed = silent && !pending_.empty() && static_cast<double>(pending_.front().us) < start;
+        if (!started_ || long_rest || missed) {
+            // A fresh device, a long rest, or a clock so far ahead that a
+            // change came after its moment: take the clock from this callback,
+            // but never past a change still to play, which would be early.
+            start = target;
+            if (!pending_.empty()) start = std::min(start, static_cast<double>(pending_.front().us));
             started_ = true;
         } else {
-            // The card's crystal is not our clock, and a stream starts with a
-            // burst of buffers: follow small errors gently, big ones quickly.
-            double error = actual - start;
-            base_us_ += error * (std::abs(error) > period_us_ ? kCatchUp : kFollow);
+            // The card's crystal is not our clock: follow it, but so slowly
+            // that no note's length moves by more than a thousandth.
+            double step = (target - start) * kFollow;
+            double most = period_us * kMaxSkew;
+            start += std::clamp(step, -most, most);
         }
+        base_us_ = start - static_cast<double>(frames_done_) * us_per_frame;
+
         int done = 0;
         while (!pending_.empty()) {
             const ToneChange& c = pending_.front();
             double at = std::floor((static_cast<double>(c.us) - start) / us_per_frame);
             if (at >= frames) break;  // belongs to a later buffer
+            if (at < done) ++late_;
             int n = at <= done ? done : static_cast<int>(at);
             synth.render(out + done, n - done);
             done = n;
             synth.set_frequency(c.hz);
+            if (c.hz <= 0 && hz_ > 0) silent_from_us_ = start + n * us_per_frame;
+            hz_ = c.hz;
             pending_.pop_front();
         }
         synth.render(out + done, frames - done);
         frames_done_ += frames;
     }
 
-    bool idle() const { return pending_.empty(); }
+    // Silence from the next sample on, whatever was still to come.
+    template <typename Synth>
+    void hush(Synth& synth) {
+        pending_.clear();
+        if (hz_ > 0) synth.set_frequency(0);
+        hz_ = 0;
+    }
 
-    // How long after its call a change is heard, beyond the device's own buffering.
-    double delay_us() const { return period_us_ + kSlackUs; }
+    bool idle() const { return pending_.empty(); }
+    // Changes that came after the moment they stood for had been played.
+    std::int64_t late() const { return late_; }
+    std::int64_t delay_us() const { return delay_us_; }
 
 private:
-    static constexpr double kFollow = 0.02, kCatchUp = 0.3;
-    // A callback that comes this much early still knows every change in its buffer.
-    static constexpr double kSlackUs = 2000;
+    static constexpr double kFollow = 0.02, kMaxSkew = 0.001;
+    static constexpr double kResyncSilenceUs = 500'000;  // longer than any rest of a tune
 
     int rate_;
-    double period_us_ = 0;  // one buffer, as the device asks for them
+    std::int64_t delay_us_;
     bool started_ = false;
-    double base_us_ = 0;
+    double base_us_ = 0;  // the time of stream sample 0
     std::int64_t frames_done_ = 0;
+    double hz_ = 0;
+    double silent_from_us_ = 0;
+    std::int64_t late_ = 0;
     std::deque<ToneChange> pending_;
 };
 

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# A sound server that stops answering, or dies, costs the sound and never the
+# toy: it keeps drawing, holds the keyboard, says once that the sound
+# stopped, and still ends on Q U, a close and SIGTERM. Full screen under
+# Xvfb, on a private PulseAudio with a null sink.
+# Usage: sound_server_test.sh TIZZYMOP WM_CLOSE_HELPER GRAB_PROBE
+set -u
+
+toy=${1:?usage: sound_server_test.sh TIZZYMOP WM_CLOSE_HELPER GRAB_PROBE}
+wm_close=${2:?}
+grab_probe=${3:?}
+work=$(mktemp -d)
+failures=0
+passes=0
+xvfb_pid=
+pulse_pid=
+toy_pid=
+
+cleanup() {
+    [ -n "$toy_pid" ] && kill -KILL "$toy_pid" 2>/dev/null
+    if [ -n "$pulse_pid" ]; then kill -CONT "$pulse_pid" 2>/dev/null; kill -KILL "$pulse_pid" 2>/dev/null; fi
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+pass() { echo "ok: $1"; passes=$((passes + 1)); }
+fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
+
+for n in $(seq 90 200); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+        display=":$n"
+        break
+    fi
+done
+[ -n "${display:-}" ] || { echo "no free display"; exit 1; }
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export XDG_RUNTIME_DIR=$work
+
+# A private server on its own socket. It runs as root too (CI) once its
+# home and runtime folders are ours, and without a display it starts no
+# D-Bus of its own.
+start_pulse() {
+    rm -rf "$work/pulse"
+    mkdir -p "$work/pulse"
+    env -u DISPLAY HOME="$work/pulse" XDG_RUNTIME_DIR="$work/pulse" PULSE_RUNTIME_PATH="$work/pulse/run" \
+        PULSE_STATE_PATH="$work/pulse/state" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
+        pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
+        -L "module-native-protocol-unix socket=$work/pulse/socket auth-anonymous=1" \
+        -L "module-null-sink sink_name=speaker" >"$work/pulse.log" 2>&1 &
+    pulse_pid=$!
+    for _ in $(seq 100); do
+        PULSE_SERVER=unix:$work/pulse/socket pactl info >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+streams() { PULSE_SERVER=unix:$work/pulse/socket timeout 5 pactl list short sink-inputs 2>/dev/null | wc -l; }
+
+window=
+start_toy() {
+    SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:$work/pulse/socket \
+        "$toy" "$@" >"$work/out.txt" 2>"$work/err.txt" &
+    toy_pid=$!
+    window=$(timeout 15 xdotool search --sync --onlyvisible --pid "$toy_pid" 2>/dev/null | head -1)
+    [ -n "$window" ]
+}
+key() { xdotool key --window "$window" "$@"; }
+# The screen's checksum once it has been still for a moment.
+settled_screen() {
+    local last= now
+    for _ in $(seq 40); do
+        sleep 0.25
+        now=$(import -window root rgb:- 2>/dev/null | md5sum)
+        [ "$now" = "$last" ] && break
+        last=$now
+    done
+    echo "$last"
+}
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# Waits up to 10 s for the toy to end; sets status ("hung" if it did not) and took (ms).
+end_status() {
+    local from=$1
+    for _ in $(seq 1000); do
+        kill -0 "$toy_pid" 2>/dev/null || break
+        sleep 0.01
+    done
+    took=$(( $(now_ms) - from ))
+    if kill -0 "$toy_pid" 2>/dev/null; then
+        kill -KILL "$toy_pid" 2>/dev/null
+        wait "$toy_pid" 2>/dev/null
+        status=hung
+    else
+        wait "$toy_pid"
+        status=$?
+    fi
+    toy_pid=
+}
+
+# fault: stop (the server freezes) or kill (it dies); how: the way it ends
+for run in "stop sigterm" "stop keys" "kill close"; do
+    set -- $run
+    fault=$1 how=$2
+    if ! start_pulse; then
+        fail "$fault: the private sound server did not start: $(tail -3 "$work/pulse.log")"
+        continue
+    fi
+    if ! start_toy; then
+        fail "$fault: no window: $(cat "$work/err.txt")"
+        continue
+    fi
+    sleep 0.5
+    key space
+    key a s d
+    sleep 0.5
+    if [ "$(streams)" -ge 1 ]; then pass "$fault: the toy plays through the private server"; else fail "$fault: no stream on the server"; fi
+
+    kill "-$( [ "$fault" = stop ] && echo STOP || echo KILL )" "$pulse_pid"
+    [ "$fault" = kill ] && { wait "$pulse_pid" 2>/dev/null; pulse_pid=; }
+    sleep 7  # past the five seconds after which the device is let go
+    before=$(settled_screen)
+    key f g h
+    after=$(settled_screen)
+    if [ "$before" != "$after" ]; then pass "$fault: keys still draw balloons"; else fail "$fault: the picture did not change"; fi
+    held=$("$grab_probe")
+    if [ "$held" = held ]; then pass "$fault: the keyboard is still held"; else fail "$fault: keyboard $held"; fi
+
+    from=$(now_ms)
+    case $how in
+        sigterm) kill -TERM "$toy_pid" ;;
+        keys) key q u ;;
+        close) "$wm_close" "$window" ;;
+    esac
+    end_status "$from"
+    # How long it took is reported, not judged: that is for the benchmarks.
+    if [ "$status" = 0 ]; then pass "$fault: $how ends it with 0 (in $took ms)"; else fail "$fault: $how: status $status"; fi
+    said=$(grep -c "sound stopped" "$work/err.txt")
+    if [ "$said" = 1 ]; then pass "$fault: says once that the sound stopped"; else fail "$fault: said: $(cat "$work/err.txt")"; fi
+
+    if [ -n "$pulse_pid" ]; then kill -CONT "$pulse_pid" 2>/dev/null; kill -KILL "$pulse_pid" 2>/dev/null; wait "$pulse_pid" 2>/dev/null; fi
+    pulse_pid=
+done
+
+echo "$passes passed, $failures failed"
+[ "$failures" = 0 ]
