@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The picture in the real window is the headless picture scaled by the
+# layout rule: a text screen, a balloon and a pop, full screen on a bare X
+# server (no window manager: the toy takes the whole screen itself) at an
+# exact scale (1280x960, 640x480 twice) and a non-exact one (1024x768).
+# Usage: picture_test.sh TIZZYMOP PICTURE_CHECK
+set -u
+
+toy=${1:?usage: picture_test.sh TIZZYMOP PICTURE_CHECK}
+check=${2:?usage: picture_test.sh TIZZYMOP PICTURE_CHECK}
+work=$(mktemp -d)
+failures=0
+passes=0
+xvfb_pid=
+toy_pid=
+
+cleanup() {
+    [ -n "$toy_pid" ] && kill -KILL "$toy_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+pass() { echo "ok: $1"; passes=$((passes + 1)); }
+fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
+
+# The headless pictures for the same keys, the random numbers seeded by
+# the same second: for each second EPOCH_FROM..EPOCH_TO the window's run may
+# have started in, balloon-EPOCH.png, the number of down arrows that shrink
+# that balloon to nothing (downs-EPOCH) and the picture after its pop.
+headless() { "$toy" --headless "$@" >/dev/null 2>"$work/headless.err" || { echo "headless run failed: $(cat "$work/headless.err")"; exit 1; }; }
+headless_shots() {
+    local epoch downs k
+    for epoch in $(seq "$1" "$2"); do
+        [ -e "$work/downs-$epoch" ] && continue
+        headless --epoch="$epoch" --keys="<shot $work/intro.png>xa<shot $work/balloon-$epoch.png>"
+        downs=
+        for k in 1 2 3 4 5 6 7 8; do
+            downs="$downs<down>"
+            headless --epoch="$epoch" --keys="xa$downs<shot $work/pop-$epoch.png>" --trace="$work/trace.jsonl"
+            # the vanished balloon's rings, then the pop
+            if grep -q '"call":"circle"' "$work/trace.jsonl"; then
+                echo "$k" >"$work/downs-$epoch"
+                break
+            fi
+        done
+        [ -e "$work/downs-$epoch" ] || { echo "no pop after 8 down arrows"; exit 1; }
+    done
+}
+
+export XDG_RUNTIME_DIR=$work
+export SDL_AUDIODRIVER=dummy
+
+# shows WHAT TIMEOUT_MS PNG...: the screen comes to show one of them;
+# matched is the one it showed
+shows() {
+    local what=$1 timeout=$2 said
+    shift 2
+    matched=
+    if said=$("$check" "$timeout" "$@"); then
+        pass "$what: ${said##*/}"
+        matched=$(echo "$said" | awk '{print $2}')
+    else
+        fail "$what: $said"
+    fi
+}
+
+for size in 1280x960 1024x768; do
+    display=
+    for n in $(seq 90 200); do
+        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+            display=":$n"
+            break
+        fi
+    done
+    [ -n "$display" ] || { echo "no free display"; exit 1; }
+    Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=$display
+    for _ in $(seq 50); do
+        xdotool getdisplaygeometry >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+
+    from=$(date +%s)
+    "$toy" --mute >"$work/out.txt" 2>"$work/err.txt" &
+    toy_pid=$!
+    if timeout 10 xdotool search --sync --onlyvisible --pid "$toy_pid" >/dev/null 2>&1; then
+        to=$(date +%s)
+        headless_shots "$from" "$to"
+        # the cursor blinks: some grab within the time shows the headless phase
+        shows "$size text screen" 5000 "$work/intro.png"
+        xdotool key x
+        xdotool key a
+        balloons=()
+        for epoch in $(seq "$from" "$to"); do balloons+=("$work/balloon-$epoch.png"); done
+        shows "$size balloon" 5000 "${balloons[@]}"
+        if [ -n "$matched" ]; then
+            epoch=${matched##*balloon-}
+            epoch=${epoch%.png}
+            for _ in $(seq "$(cat "$work/downs-$epoch")"); do
+                xdotool key Down
+                sleep 0.3
+            done
+            # the balloon vanishes, the rings grow, the giant balloon pops to its tunes
+            shows "$size pop" 40000 "$work/pop-$epoch.png"
+        fi
+        xdotool key q u
+        for _ in $(seq 100); do
+            kill -0 "$toy_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        if kill -0 "$toy_pid" 2>/dev/null; then
+            fail "$size: Q U did not end it"
+            kill -KILL "$toy_pid" 2>/dev/null
+        fi
+        wait "$toy_pid" 2>/dev/null
+    else
+        fail "$size: no window within 10 s: $(cat "$work/err.txt")"
+        kill -KILL "$toy_pid" 2>/dev/null
+        wait "$toy_pid" 2>/dev/null
+    fi
+    toy_pid=
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+done
+
+echo "$passes passed, $failures failed"
+[ "$failures" = 0 ]
