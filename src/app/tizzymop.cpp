@@ -44,7 +44,8 @@ int run_headless(const app::CommandLine& cl) {
     options.clock_seconds = cl.clock_seconds;
     options.epoch = cl.epoch;
     options.trace_file = cl.trace_file;
-    options.keep_trace = false;
+    options.keep_trace = false;  // nothing reads them: a long script would only grow them
+    options.keep_speaker = false;
     options.write_shots = true;
     options.echo = &std::cout;
     auto result = headless::run(options, cl.program_args);

@@ -96,8 +96,10 @@ private:
 
 class HeadlessHost : public host::Host {
 public:
+    // The script is checked whole before the program starts, then read
+    // again an item at a time as the keys are typed.
     HeadlessHost(const Options& options, Result& result)
-        : options_(options), result_(result), items_(parse_script(options.keys)) {}
+        : options_(options), result_(result), items_(check_script(options.keys)), script_(options.keys) {}
 
     host::Counts now() override { return now_; }
 
@@ -110,17 +112,18 @@ public:
             // The program waits for a key: the next one is typed now, or
             // when its timing says.
             take_shots();
-            if (next_ >= items_.size()) {
+            const ScriptItem* key = ahead(0);
+            if (!key) {
                 ready_.push_back({host::Input::Kind::Quit, {}});
                 return;
             }
-            now_ = std::max(now_, typed_at(items_[next_]));
+            now_ = std::max(now_, typed_at(*key));
             release();
             return;
         }
-        std::size_t k = next_key();
-        if (k < items_.size() && items_[k].delay_ticks && typed_at(items_[k]) <= deadline) {
-            now_ = std::max(now_, typed_at(items_[k]));
+        const ScriptItem* key = next_key();
+        if (key && key->delay_ticks && typed_at(*key) <= deadline) {
+            now_ = std::max(now_, typed_at(*key));
             take_shots();
             release();
             return;
@@ -140,11 +143,12 @@ public:
     void present(const host::Screen&) override { now_ += options_.present_cost; }
 
     void speaker(double hz, host::Counts at) override {
+        if (!options_.keep_speaker) return;
         if (!result_.speaker.empty() && result_.speaker.back().hz == hz) return;
         result_.speaker.push_back({at, hz});
     }
 
-    int unused_items() const { return static_cast<int>(items_.size() - next_); }
+    int unused_items() const { return static_cast<int>(items_ - taken_); }
 
 private:
     // A timed key comes N ticks after the previous key; an untimed one when
@@ -154,34 +158,51 @@ private:
         return last_key_ + *item.delay_ticks * host::kCountsPerTick;
     }
 
+    // The item i places after the next one, read when first needed; only
+    // the items looked at and not yet used are kept.
+    const ScriptItem* ahead(std::size_t i) {
+        while (ahead_.size() <= i) {
+            auto item = script_.next();
+            if (!item) return nullptr;
+            ahead_.push_back(std::move(*item));
+        }
+        return &ahead_[i];
+    }
+
+    void advance() {
+        ahead_.pop_front();
+        ++taken_;
+    }
+
     void take_shots() {
-        while (next_ < items_.size() && items_[next_].kind == ScriptItem::Kind::Shot) {
+        for (const ScriptItem* item; (item = ahead(0)) && item->kind == ScriptItem::Kind::Shot; advance()) {
             Snapshot shot = snapshot_of(platform::machine().screen());
-            if (options_.write_shots) write_png(shot, items_[next_].shot);
-            result_.shots[items_[next_].shot] = std::move(shot);
-            ++next_;
+            if (options_.write_shots) write_png(shot, item->shot);
+            result_.shots[item->shot] = std::move(shot);
         }
     }
 
     void release() {
+        const ScriptItem& key = *ahead(0);
         // A timed key comes at its moment, even while a picture is being shown.
-        host::Counts at = items_[next_].delay_ticks ? typed_at(items_[next_]) : now_;
-        ready_.push_back({host::Input::Kind::Key, items_[next_].key, at});
+        host::Counts at = key.delay_ticks ? typed_at(key) : now_;
+        ready_.push_back({host::Input::Kind::Key, key.key, at});
         last_key_ = at;
-        ++next_;
+        advance();
     }
 
     // A shot stands for the moment the key after it is typed.
-    std::size_t next_key() const {
-        std::size_t k = next_;
-        while (k < items_.size() && items_[k].kind == ScriptItem::Kind::Shot) ++k;
-        return k;
+    const ScriptItem* next_key() {
+        std::size_t i = 0;
+        const ScriptItem* item;
+        while ((item = ahead(i)) && item->kind == ScriptItem::Kind::Shot) ++i;
+        return item;
     }
 
     void release_due() {
         for (;;) {
-            std::size_t k = next_key();
-            if (k >= items_.size() || !items_[k].delay_ticks || typed_at(items_[k]) > now_) return;
+            const ScriptItem* key = next_key();
+            if (!key || !key->delay_ticks || typed_at(*key) > now_) return;
             take_shots();
             release();
         }
@@ -189,8 +210,10 @@ private:
 
     const Options& options_;
     Result& result_;
-    std::vector<ScriptItem> items_;
-    std::size_t next_ = 0;
+    std::size_t items_;      // in the whole script
+    std::size_t taken_ = 0;  // typed, or pictures taken
+    ScriptReader script_;
+    std::deque<ScriptItem> ahead_;
     host::Counts now_ = 0;
     host::Counts last_key_ = 0;
     std::deque<host::Input> ready_;

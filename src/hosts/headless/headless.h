@@ -30,6 +30,7 @@ struct Options {
     std::int64_t epoch = kDefaultEpoch;                 // what time() gives at start
     std::string driver_dir = ".";
     bool keep_trace = true;        // keep the calls in Result::trace
+    bool keep_speaker = true;      // keep what the speaker did in Result::speaker
     std::string trace_file;        // also write them as JSON Lines
     bool write_shots = false;      // write <shot FILE> pictures as PNG files
     std::ostream* echo = nullptr;  // also copy standard output here as it is printed
@@ -80,6 +81,23 @@ struct ScriptItem {
 
 // The --keys language; throws std::invalid_argument with a readable message.
 std::vector<ScriptItem> parse_script(const std::string& script);
+
+// The same an item at a time, so that a long script costs nothing beyond
+// its text (which must outlive the reader).
+class ScriptReader {
+public:
+    explicit ScriptReader(const std::string& script) : script_(script) {}
+    std::optional<ScriptItem> next();  // nullopt at the end
+
+private:
+    const std::string& script_;
+    std::size_t at_ = 0;
+    std::optional<int> delay_;  // from a <+N> not yet given to a key
+    long long paused_ = 0;
+};
+
+// Checks a whole script without keeping it; the number of items.
+std::size_t check_script(const std::string& script);
 
 Snapshot snapshot_of(const host::Screen& screen);
 // Writes the picture as the user would see it, at its true mode size.

@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <utility>
 
 #include "hosts/headless/headless.h"
 #include "platform/bioskeys.h"
@@ -50,42 +51,50 @@ host::Keystroke named_item(const std::string& body, std::size_t at) {
 
 }  // namespace
 
-std::vector<ScriptItem> parse_script(const std::string& script) {
-    std::vector<ScriptItem> items;
-    std::optional<int> delay;
-    long long paused = 0;
-    for (std::size_t i = 0; i < script.size(); ++i) {
-        auto c = static_cast<unsigned char>(script[i]);
+std::optional<ScriptItem> ScriptReader::next() {
+    while (at_ < script_.size()) {
+        std::size_t i = at_;
+        auto c = static_cast<unsigned char>(script_[i]);
         if (c != '<') {
             if (c < ' ' || c == 0x7F) bad("control character " + std::to_string(c) + "; use a named key", i);
-            items.push_back({ScriptItem::Kind::Key, *platform::bios_char_key(c, 0), delay, {}});
-            delay.reset();
-            continue;
+            at_ = i + 1;
+            return ScriptItem{ScriptItem::Kind::Key, *platform::bios_char_key(c, 0), std::exchange(delay_, {}), {}};
         }
-        std::size_t close = script.find('>', i + 1);
+        std::size_t close = script_.find('>', i + 1);
         if (close == std::string::npos) bad("'<' without '>' (type < as <lt>)", i);
-        std::string body = script.substr(i + 1, close - i - 1);
+        at_ = close + 1;
+        std::string body = script_.substr(i + 1, close - i - 1);
         if (body.rfind("shot ", 0) == 0) {
             std::string file = body.substr(5);
             if (file.empty()) bad("<shot> needs a file name", i);
-            items.push_back({ScriptItem::Kind::Shot, {}, std::nullopt, file});
-        } else if (!body.empty() && body[0] == '+') {
-            std::string digits = body.substr(1);
-            if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
-                bad("<+N> needs a number of ticks, got <" + body + ">", i);
-            delay = std::stoi(digits);
-            paused += *delay;
-            if (paused > kMostPausedTicks)
-                bad("the <+N> pauses add up to more than " + std::to_string(kMostPausedTicks) +
-                        " ticks (about 1.7 years)",
-                    i);
-        } else {
-            items.push_back({ScriptItem::Kind::Key, named_item(body, i), delay, {}});
-            delay.reset();
+            return ScriptItem{ScriptItem::Kind::Shot, {}, std::nullopt, file};
         }
-        i = close;
+        if (body.empty() || body[0] != '+')
+            return ScriptItem{ScriptItem::Kind::Key, named_item(body, i), std::exchange(delay_, {}), {}};
+        std::string digits = body.substr(1);
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            bad("<+N> needs a number of ticks, got <" + body + ">", i);
+        delay_ = std::stoi(digits);
+        paused_ += *delay_;
+        if (paused_ > kMostPausedTicks)
+            bad("the <+N> pauses add up to more than " + std::to_string(kMostPausedTicks) + " ticks (about 1.7 years)",
+                i);
     }
-    if (delay) bad("<+N> at the end has no key to time", script.size() - 1);
+    if (delay_) bad("<+N> at the end has no key to time", script_.size() - 1);
+    return std::nullopt;
+}
+
+std::size_t check_script(const std::string& script) {
+    ScriptReader reader(script);
+    std::size_t items = 0;
+    while (reader.next()) ++items;
+    return items;
+}
+
+std::vector<ScriptItem> parse_script(const std::string& script) {
+    ScriptReader reader(script);
+    std::vector<ScriptItem> items;
+    while (auto item = reader.next()) items.push_back(std::move(*item));
     return items;
 }
 
