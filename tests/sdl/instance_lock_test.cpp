@@ -25,6 +25,8 @@ protected:
     void SetUp() override {
         fs::remove_all(base_);
         fs::create_directories(run_);
+        fs::permissions(base_,
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);  // whatever the umask
         fs::permissions(run_, fs::perms::owner_all);
         fs::create_directories(tmp_);
         fs::permissions(tmp_, fs::perms::all | fs::perms::sticky_bit);
@@ -182,8 +184,10 @@ public:
             ::close(ready[0]);
             ::close(done[1]);
             ::umask(0);
-            bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(kUid) == 0 && ::setuid(kUid) == 0 && plant();
-            if (ok && ::write(ready[1], "!", 1) == 1) {
+            // 'u': no other uid here (a user namespace may map none); '!': planted.
+            bool user = ::setgroups(0, nullptr) == 0 && ::setgid(kUid) == 0 && ::setuid(kUid) == 0;
+            if (!user) (void)!::write(ready[1], "u", 1);
+            if (user && plant() && ::write(ready[1], "!", 1) == 1) {
                 char c;
                 (void)::read(done[0], &c, 1);  // until the test lets go
             }
@@ -192,15 +196,15 @@ public:
         ::close(ready[1]);
         ::close(done[0]);
         done_ = done[1];
-        char c;
-        ok_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1;
+        if (pid_ < 0 || ::read(ready[0], &said_, 1) != 1) said_ = 0;
         ::close(ready[0]);
     }
     ~Stranger() {
         if (done_ >= 0) ::close(done_);
         if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
     }
-    bool ok() const { return ok_; }
+    bool planted() const { return said_ == '!'; }
+    bool no_other_user() const { return said_ == 'u'; }
 
     // A file of the stranger's, open to all and locked.
     static bool locked_file(const std::string& path) {
@@ -211,7 +215,7 @@ public:
 private:
     pid_t pid_ = -1;
     int done_ = -1;
-    bool ok_ = false;
+    char said_ = 0;
 };
 
 TEST_F(InstanceLock, AnotherUserCanNeitherBlockItNorPassItOff) {
@@ -223,7 +227,8 @@ TEST_F(InstanceLock, AnotherUserCanNeitherBlockItNorPassItOff) {
         return Stranger::locked_file(old_name) && ::mkdir(folder.c_str(), 0777) == 0 &&
                Stranger::locked_file(folder + "/tizzymop.lock");
     });
-    ASSERT_TRUE(stranger.ok());
+    if (stranger.no_other_user()) GTEST_SKIP() << "this system gives root no other uid to act as";
+    ASSERT_TRUE(stranger.planted());
 
     auto lock = take(true);  // a session's runtime folder: the stranger cannot reach it
     EXPECT_EQ(lock->state(), State::Held) << lock->why();
