@@ -470,12 +470,35 @@ void Display::show_blinking(hosts::Image cursor_on, hosts::Image cursor_off, boo
     blinking_ = true;
     graphics_ = false;
     if (fresh) width_ = height_ = 0;
-    blink(on);
+    cursor_on_ = on;
+    show_rgb(blink_images_[on ? 1 : 0]);
+    // where the two differ: the cursor's cell, all a blink has to send
+    blink_rect_ = {};
+    const hosts::Image &a = blink_images_[0], &b = blink_images_[1];
+    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) return;
+    int x0 = a.width, x1 = 0, y0 = a.height, y1 = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * a.width + x;
+            if (a.pixels[i] == b.pixels[i]) continue;
+            x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
+            y0 = std::min(y0, y), y1 = y + 1;
+        }
+    }
+    if (x0 < x1) blink_rect_ = {x0, y0, x1 - x0, y1 - y0};
 }
 
 void Display::blink(bool on) {
+    if (!blinking_ || on == cursor_on_) return;
     cursor_on_ = on;
-    if (blinking_) show_rgb(blink_images_[on ? 1 : 0]);
+    const hosts::Image& image = blink_images_[on ? 1 : 0];
+    const Rect& r = blink_rect_;
+    if (r.w <= 0 || image.width != width_ || picture_.size() != image.pixels.size()) return;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * width_ + r.x;
+        std::memcpy(picture_.data() + at, image.pixels.data() + at, static_cast<std::size_t>(r.w) * 4);
+    }
+    send(r);
 }
 
 // Only the rows that differ from what is shown are sent (a blink is the

@@ -83,6 +83,7 @@ private:
     bool blinking_ = false;
     bool cursor_on_ = false;
     hosts::Image blink_images_[2];  // [0] without the cursor, [1] with it
+    Rect blink_rect_;               // where they differ
 
     Scaler scaler_;
     bool planned_ = false;
