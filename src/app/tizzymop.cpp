@@ -46,6 +46,7 @@ int run_headless(const app::CommandLine& cl) {
     options.trace_file = cl.trace_file;
     options.keep_trace = false;  // nothing reads them: a long script would only grow them
     options.keep_speaker = false;
+    options.keep_shots = false;  // the files are what is kept
     options.write_shots = true;
     options.echo = &std::cout;
     auto result = headless::run(options, cl.program_args);

@@ -178,7 +178,7 @@ private:
         for (const ScriptItem* item; (item = ahead(0)) && item->kind == ScriptItem::Kind::Shot; advance()) {
             Snapshot shot = snapshot_of(platform::machine().screen());
             if (options_.write_shots) write_png(shot, item->shot);
-            result_.shots[item->shot] = std::move(shot);
+            if (options_.keep_shots) result_.shots[item->shot] = std::move(shot);
         }
     }
 

@@ -31,6 +31,7 @@ struct Options {
     std::string driver_dir = ".";
     bool keep_trace = true;        // keep the calls in Result::trace
     bool keep_speaker = true;      // keep what the speaker did in Result::speaker
+    bool keep_shots = true;        // keep the <shot NAME> pictures in Result::shots
     std::string trace_file;        // also write them as JSON Lines
     bool write_shots = false;      // write <shot FILE> pictures as PNG files
     std::ostream* echo = nullptr;  // also copy standard output here as it is printed
