@@ -114,4 +114,19 @@ TEST(Writes, APictureReplacesTheOldFileWhole) {
     fs::remove_all(dir);
 }
 
+TEST(Writes, APictureFollowsALinkAndFillsAPipe) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("tizzy_shot_" + std::to_string(::getpid()));
+    Ran ran = run_in_folder(dir,
+                            "mkdir d && echo old >d/real.png && ln -s d/real.png link.png && mkfifo pipe.png &&"
+                            " { timeout 10 cat pipe.png >piped & } && timeout 10 \"$T\" --headless"
+                            " '--keys=x<shot link.png><shot pipe.png>QU' >/dev/null; wait");
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.err, "");
+    EXPECT_EQ(ran.files, (std::set<std::string>{"d", "link.png", "pipe.png", "piped"}));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe.png"));
+    for (const char* file : {"d/real.png", "piped"}) EXPECT_EQ(read_all(dir / file).substr(0, 4), "\x89PNG") << file;
+    fs::remove_all(dir);
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -93,27 +95,42 @@ void write_png(const Snapshot& snapshot, const std::string& path) {
     for (int y = 0; y < image.height; ++y) rows[y] = rgb.data() + static_cast<std::size_t>(y) * image.width * 3;
 
     // A picture is written beside its place and renamed into it when whole,
-    // so a full disk leaves the old file or none, never half a picture.
+    // so a full disk leaves the old file or none, never half a picture. A
+    // link is followed, so that it stays a link; a device or a pipe
+    // (/dev/stdout) is written straight into, as there is nothing to replace.
+    std::string target = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) target = real, std::free(real);
+    }
+    bool in_place = ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
     std::string temp;
     int fd = -1;
+    if (in_place) {
+        fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) cannot_write(path, errno);
+    }
     for (int attempt = 0; fd < 0; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt == 100)) cannot_write(path, errno);
     }
+    auto discard = [&] {
+        if (!temp.empty()) ::unlink(temp.c_str());
+    };
     Sink sink{::fdopen(fd, "wb"), 0};
     if (!sink.file) {
         int error = errno;
         ::close(fd);
-        ::unlink(temp.c_str());
+        discard();
         cannot_write(path, error);
     }
     bool ok = write_rows(&sink, image.width, image.height, rows.data());
     if (ok && std::fflush(sink.file) != 0) ok = false, sink.error = errno;
     if (std::fclose(sink.file) != 0 && ok) ok = false, sink.error = errno;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, sink.error = errno;
+    if (ok && !temp.empty() && std::rename(temp.c_str(), target.c_str()) != 0) ok = false, sink.error = errno;
     if (!ok) {
-        ::unlink(temp.c_str());
+        discard();
         cannot_write(path, sink.error);
     }
 }
