@@ -119,7 +119,7 @@ TEST(Writes, APictureFollowsALinkAndFillsAPipe) {
     Ran ran = run_in_folder(dir,
                             "mkdir d && echo old >d/real.png && ln -s d/real.png link.png && mkfifo pipe.png &&"
                             " { timeout 10 cat pipe.png >piped & } && timeout 10 \"$T\" --headless"
-                            " '--keys=x<shot link.png><shot pipe.png>QU' >/dev/null; wait");
+                            " '--keys=x<shot link.png><shot pipe.png>QU' >/dev/null; s=$?; wait; exit $s");
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.err, "");
     EXPECT_EQ(ran.files, (std::set<std::string>{"d", "link.png", "pipe.png", "piped"}));
