@@ -45,8 +45,8 @@ export SDL_AUDIODRIVER=dummy
 toy_pid=
 window=
 start_toy() {
-    # a shell's background job ignores SIGINT unless told otherwise
-    env --default-signal=INT "$toy" --windowed ${mute---mute} "$@" >"$work/out.txt" 2>"$work/err.txt" &
+    # a shell's background job ignores SIGINT and SIGQUIT unless told otherwise
+    env --default-signal=INT,QUIT "$toy" --windowed ${mute---mute} "$@" >"$work/out.txt" 2>"$work/err.txt" &
     toy_pid=$!
     window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$toy_pid" 2>/dev/null | head -1)
     [ -n "$window" ]
@@ -207,7 +207,8 @@ gone_within() {
     done
     echo $(( $(now_ms) - from ))
 }
-for how in sigterm close; do
+# SIGHUP (the terminal closed) and SIGQUIT end it as SIGTERM does.
+for how in sigterm sighup sigquit close; do
     [ "$how" = close ] && [ -z "$wm_close" ] && continue
     export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/pop-$how.raw"
     if mute= start_toy; then
@@ -216,7 +217,12 @@ for how in sigterm close; do
         for _ in 1 2 3 4 5 6; do key Down; sleep 0.1; done
         sleep 5  # the hum and rings take about 4 s, then the burst plays
         from=$(now_ms)
-        if [ "$how" = sigterm ]; then kill -TERM "$toy_pid"; else "$wm_close" "$window"; fi
+        case $how in
+            sigterm) kill -TERM "$toy_pid" ;;
+            sighup) kill -HUP "$toy_pid" ;;
+            sigquit) kill -QUIT "$toy_pid" ;;
+            close) "$wm_close" "$window" ;;
+        esac
         took=$(gone_within "$from")
         end_status
         # How long it took is reported, not judged: that is for the benchmarks.
@@ -239,6 +245,63 @@ for how in sigterm close; do
     export SDL_AUDIODRIVER=dummy
     unset SDL_DISKAUDIOFILE
 done
+
+# --- a signal while the window is still being made ends it there and then:
+# with the X server frozen the toy is stuck opening its window, and must end
+# on SIGTERM without waiting for the window (nothing of the intro printed).
+caught_term() {
+    local mask
+    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null)
+    [ -n "$mask" ] && (( 0x$mask & 0x4000 ))
+}
+kill -STOP "$xvfb_pid"
+env --default-signal=INT "$toy" --windowed --mute >"$work/out.txt" 2>"$work/err.txt" &
+toy_pid=$!
+for _ in $(seq 500); do caught_term "$toy_pid" && break; sleep 0.02; done
+sleep 0.3
+kill -TERM "$toy_pid"
+for _ in $(seq 50); do kill -0 "$toy_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$toy_pid" 2>/dev/null; then
+    kill -CONT "$xvfb_pid"
+    end_status
+    fail "SIGTERM while the window is being made waited for the window (then status $status, printed $(wc -c <"$work/out.txt") bytes)"
+else
+    kill -CONT "$xvfb_pid"
+    wait "$toy_pid"
+    status=$?
+    if [ "$status" = 0 ] && [ ! -s "$work/out.txt" ]; then
+        pass "SIGTERM while the window is being made ends it at once with 0"
+    else
+        fail "SIGTERM while the window is being made: status $status, printed: $(head -c 200 "$work/out.txt")"
+    fi
+fi
+xdotool getdisplaygeometry >/dev/null 2>&1 || sleep 1
+
+# --- no session bus: D-Bus must not start one that outlives the toy
+bus_left() {
+    for p in $(pgrep -x dbus-daemon; pgrep -x dbus-launch); do
+        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "DISPLAY=$display" && echo "$p"
+    done
+}
+saved_bus=${DBUS_SESSION_BUS_ADDRESS-}
+unset DBUS_SESSION_BUS_ADDRESS
+if start_toy; then
+    sleep 0.5
+    key space a
+    kill -TERM "$toy_pid"
+    end_status
+    sleep 0.5
+    left=$(bus_left)
+    if [ "$status" = 0 ] && [ -z "$left" ]; then
+        pass "no session bus: nothing left running after the toy"
+    else
+        fail "no session bus: status $status, left running: $(for p in $left; do ps -o args= -p "$p"; done)"
+        for p in $left; do kill "$p" 2>/dev/null; done
+    fi
+else
+    fail "no window without a session bus: $(cat "$work/err.txt")"
+fi
+[ -n "$saved_bus" ] && export DBUS_SESSION_BUS_ADDRESS=$saved_bus
 
 # --- no sound card: plays silently, says so once
 if SDL_AUDIODRIVER=nosuchdriver mute= start_toy; then

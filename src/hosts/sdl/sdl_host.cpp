@@ -1,6 +1,7 @@
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "hosts/common/render.h"
 #include "hosts/sdl/audio.h"
 #include "hosts/sdl/display.h"
+#include "hosts/sdl/end_signals.h"
 #include "hosts/sdl/instance_lock.h"
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/window_identity.h"
@@ -236,6 +238,17 @@ std::unique_ptr<InstanceLock> take_lock() {
     return std::make_unique<InstanceLock>(InstanceLock::runtime_dir());
 }
 
+// With no session bus, D-Bus would start a bus of its own for SDL, which
+// outlives the toy; there is nobody on it to talk to anyway.
+void keep_dbus_to_the_session() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        struct stat st {};
+        if (stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus", 0);
+}
+
 // SDL falls back to a driver that draws nowhere; a toy nobody can see is no use.
 bool drawing_nowhere() {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -247,6 +260,7 @@ bool drawing_nowhere() {
 }  // namespace
 
 int run(const Options& options, const std::function<int(host::Host&)>& program) {
+    catch_end_signals();
     auto lock = take_lock();
     if (lock->state() == InstanceLock::State::Busy) {
         std::cerr << "tizzymop: another copy is already running (only one can have the keyboard)\n";
@@ -261,7 +275,8 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // we decide what a close means
     SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    keep_dbus_to_the_session();
+    if (!init_events_keeping_end_signals() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::cerr << "tizzymop: cannot open a display (" << SDL_GetError()
                   << "); run it from a desktop session, or use --headless\n";
         return 1;
@@ -306,6 +321,7 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
     if (!options.mute) impl->sound_volume = options.volume;
 
     SdlHost host(std::move(impl));
+    end_signals_to_quit_requests();
     int status = program(host);
     if (status != 0) host.impl_->linger();
     sdl_quit.audio_free = host.impl_->shut_down();

@@ -1,0 +1,17 @@
+// SIGTERM, SIGINT, SIGHUP (the terminal closed) and SIGQUIT all end the toy
+// the same way: speaker off, window closed, status 0. While the window is
+// still being made there is nothing to undo, and waiting for it would keep
+// the signal waiting half a second, so the process ends at once.
+#pragma once
+
+namespace sdlhost {
+
+// First thing: from here on a signal ends the process at once.
+void catch_end_signals();
+// Starts SDL's event subsystem, whose own handler turns a signal into a
+// quit request at the next look at the window; false if SDL fails.
+bool init_events_keeping_end_signals();
+// The program runs and acts on quit requests: a signal becomes one.
+void end_signals_to_quit_requests();
+
+}  // namespace sdlhost
