@@ -70,16 +70,24 @@
     };
   }
 
-  function enlarge(image) {
-    source.width = image.width;
-    source.height = image.height;
+  // The enlarged copies stay: a new picture is drawn into them, not into new canvases.
+  const bigCanvases = [document.createElement('canvas'), document.createElement('canvas')];
+
+  function enlarge(image, which) {
+    if (source.width !== image.width || source.height !== image.height) {
+      source.width = image.width;
+      source.height = image.height;
+    }
     sourceCtx.putImageData(image, 0, 0);
-    const c = document.createElement('canvas');
-    c.width = image.width * layout.sx;
-    c.height = image.height * layout.sy;
+    const c = bigCanvases[which];
+    const w = image.width * layout.sx, h = image.height * layout.sy;
+    if (c.width !== w || c.height !== h) {
+      c.width = w;
+      c.height = h;
+    }
     const ctx = c.getContext('2d', { alpha: false });
     ctx.imageSmoothingEnabled = false;
-    ctx.drawImage(source, 0, 0, c.width, c.height);
+    ctx.drawImage(source, 0, 0, w, h);
     return c;
   }
 
@@ -88,8 +96,9 @@
     const frame = big[picture.cursor && cursorShown ? 1 : 0];
     screenCtx.fillStyle = '#000';
     screenCtx.fillRect(0, 0, screenCanvas.width, screenCanvas.height);
+    // Less than 2:1 down: each screen pixel from at most two big ones.
     screenCtx.imageSmoothingEnabled = true;
-    screenCtx.imageSmoothingQuality = 'high';
+    screenCtx.imageSmoothingQuality = 'low';
     screenCtx.drawImage(frame, layout.x, layout.y, layout.w, layout.h);
   }
 
@@ -100,11 +109,15 @@
     if (!picture) return;
     layout = planLayout(picture.width, picture.height, screenCanvas.width, screenCanvas.height);
     placeHint();
-    big = [enlarge(picture.plain)];
-    if (picture.cursor) big.push(enlarge(picture.cursor));
+    enlargeAll();
     paint();
   }
   window.addEventListener('resize', relayout);
+
+  function enlargeAll() {
+    big = [enlarge(picture.plain, 0)];
+    if (picture.cursor) big.push(enlarge(picture.cursor, 1));
+  }
 
   // In the black bars beside the picture where there is room, else under it.
   function placeHint() {
@@ -135,8 +148,7 @@
       layout = planLayout(width, height, screenCanvas.width, screenCanvas.height);
       placeHint();
     }
-    big = [enlarge(picture.plain)];
-    if (picture.cursor) big.push(enlarge(picture.cursor));
+    enlargeAll();
     cursorShown = !!picture.cursor && Math.floor(performance.now() / kBlinkMs) % 2 === 0;
     paint();
     Tizzy.frames++;
