@@ -30,16 +30,19 @@ protected:
         fs::permissions(run_, fs::perms::owner_all);
         fs::create_directories(tmp_);
         fs::permissions(tmp_, fs::perms::all | fs::perms::sticky_bit);
+        fs::create_directories(home_);
     }
     void TearDown() override { fs::remove_all(base_); }
 
-    std::unique_ptr<sdlhost::InstanceLock> take(bool runtime) const {
-        return std::make_unique<sdlhost::InstanceLock>(runtime ? run_.string() : "", tmp_.string());
+    std::unique_ptr<sdlhost::InstanceLock> take(bool runtime, bool home = false) const {
+        return std::make_unique<sdlhost::InstanceLock>(
+            runtime ? run_.string() : "", tmp_.string(), home ? home_.string() : "");
     }
 
     fs::path base_ = fs::path(testing::TempDir()) / ("tizzy_lock_" + std::to_string(::getpid()));
     fs::path run_ = base_ / "run";
     fs::path tmp_ = base_ / "tmp";
+    fs::path home_ = base_ / "home";
     // The names in the shared folder that anyone can guess.
     fs::path folder_ = tmp_ / ("tizzymop-" + std::to_string(::geteuid()));
     fs::path old_name_ = tmp_ / ("tizzymop-" + std::to_string(::geteuid()) + ".lock");
@@ -239,6 +242,13 @@ TEST_F(InstanceLock, AnotherUserCanNeitherBlockItNorPassItOff) {
     lock = take(false);
     EXPECT_EQ(lock->state(), State::Unavailable);
     EXPECT_EQ(lock->why(), folder + " belongs to another user");
+    lock.reset();
+
+    // With a home, the lock goes there, and still keeps a second copy out.
+    lock = take(false, true);
+    ASSERT_EQ(lock->state(), State::Held) << lock->why();
+    EXPECT_EQ(lock->path(), (home_ / ".cache" / "tizzymop" / "tizzymop.lock").string());
+    EXPECT_EQ(take(false, true)->state(), State::Busy);
 }
 
 }  // namespace

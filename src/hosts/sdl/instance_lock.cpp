@@ -36,11 +36,24 @@ std::string failed(const std::string& path, const char* what, int error) {
 
 }  // namespace
 
-InstanceLock::InstanceLock(const std::string& runtime_dir, const std::string& tmp_dir) {
-    if (!runtime_dir.empty() && take_in(runtime_dir, false)) return;
-    std::string runtime_why = why_;
+InstanceLock::InstanceLock(const std::string& runtime_dir, const std::string& tmp_dir, const std::string& home_dir) {
+    std::string whys;
+    auto note = [&] { whys += (whys.empty() ? "" : "; ") + why_; };
+    if (!runtime_dir.empty()) {
+        if (take_in(runtime_dir, false)) return;
+        note();
+    }
     if (take_in(tmp_dir + "/tizzymop-" + std::to_string(::geteuid()), true)) return;
-    if (!runtime_why.empty()) why_ = runtime_why + "; " + why_;
+    note();
+    // Anyone can take a name in /tmp first; our home is ours. Every copy
+    // tries the same places in the same order, so they still meet.
+    if (!home_dir.empty()) {
+        std::string cache = home_dir + "/.cache";
+        ::mkdir(cache.c_str(), 0700);  // usually there already
+        if (take_in(cache + "/tizzymop", true)) return;
+        note();
+    }
+    why_ = whys;
 }
 
 // True when the answer is known (held, or held by another copy); false with
@@ -102,6 +115,11 @@ InstanceLock::~InstanceLock() {
 std::string InstanceLock::runtime_dir() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     return runtime ? runtime : "";
+}
+
+std::string InstanceLock::home_dir() {
+    const char* home = std::getenv("HOME");
+    return home ? home : "";
 }
 
 }  // namespace sdlhost

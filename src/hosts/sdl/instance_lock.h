@@ -20,8 +20,10 @@ public:
 
     // In runtime_dir ($XDG_RUNTIME_DIR, "" when unset) when that is a
     // private folder of ours, else in tmp_dir/tizzymop-UID, a private
-    // folder made when missing.
-    explicit InstanceLock(const std::string& runtime_dir, const std::string& tmp_dir = "/tmp");
+    // folder made when missing; where someone else took that name first,
+    // in home_dir/.cache/tizzymop, which no one else can plant.
+    explicit InstanceLock(const std::string& runtime_dir, const std::string& tmp_dir = "/tmp",
+                          const std::string& home_dir = "");
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
@@ -31,6 +33,7 @@ public:
     const std::string& why() const { return why_; }
 
     static std::string runtime_dir();  // $XDG_RUNTIME_DIR, or ""
+    static std::string home_dir();     // $HOME, or ""
 
 private:
     bool take_in(const std::string& folder, bool make);

@@ -235,7 +235,7 @@ void SdlHost::speaker(double hz, host::Counts at) {
 namespace {
 
 std::unique_ptr<InstanceLock> take_lock() {
-    return std::make_unique<InstanceLock>(InstanceLock::runtime_dir());
+    return std::make_unique<InstanceLock>(InstanceLock::runtime_dir(), "/tmp", InstanceLock::home_dir());
 }
 
 // With no session bus, D-Bus would start a bus of its own for SDL, which
