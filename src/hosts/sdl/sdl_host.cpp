@@ -18,6 +18,7 @@
 #include "hosts/sdl/audio.h"
 #include "hosts/sdl/display.h"
 #include "hosts/sdl/end_signals.h"
+#include "hosts/sdl/focus_guard.h"
 #include "hosts/sdl/instance_lock.h"
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/window_identity.h"
@@ -51,6 +52,7 @@ host::ClockStart local_clock_start() {
 struct SdlHost::Impl {
     Display display;
     SpeakerOut sound;
+    FocusGuard focus;
     int sound_volume = -1;  // -1: muted
     bool sound_started = false;
     std::int64_t start_us = monotonic_us();
@@ -141,6 +143,7 @@ struct SdlHost::Impl {
     }
 
     void handle(const SDL_Event& e) {
+        focus.handle(e, monotonic_us());
         switch (e.type) {
             case SDL_QUIT:  // SIGTERM, SIGINT, the session ending
                 quit();
@@ -167,6 +170,7 @@ struct SdlHost::Impl {
         last_pump_us = now();
         SDL_Event e;
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) handle(e);
+        focus.act_if_due(monotonic_us());
         blink();
     }
 
@@ -177,6 +181,7 @@ struct SdlHost::Impl {
             std::int64_t t = now();
             if (t >= deadline) return;
             std::int64_t wake = showing_text() ? std::min(deadline, next_blink(t)) : deadline;
+            if (std::int64_t due = focus.due_us(); due >= 0) wake = std::min(wake, due - start_us);
             int timeout = wake == host::kNoDeadline
                               ? -1
                               : static_cast<int>(std::clamp<std::int64_t>((wake - t + 999) / 1000, 0, INT_MAX));
@@ -313,6 +318,7 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
         SDL_EventState(type, SDL_IGNORE);
 
     auto impl = std::make_unique<SdlHost::Impl>();
+    impl->focus.enable(options.grab && !options.windowed);
     if (std::string why = impl->display.open(options.windowed, options.grab); !why.empty()) {
         std::cerr << "tizzymop: cannot open a window (" << why << ")\n";
         return 1;

@@ -1,0 +1,92 @@
+#include "hosts/sdl/focus_guard.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+
+namespace sdlhost {
+
+namespace {
+
+constexpr std::int64_t kFirstBackoffUs = 20'000, kMostBackoffUs = 1'000'000;
+
+int ignore_error(Display*, XErrorEvent*) {
+    return 0;
+}
+
+}  // namespace
+
+void FocusGuard::attach(SDL_Window* window) {
+    attached_ = true;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    display_ = info.info.x11.display;
+    window_ = info.info.x11.window;
+    root_ = DefaultRootWindow(static_cast<Display*>(display_));
+    // X's own focus events, so the focus is taken back before SDL lets the grab go.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void FocusGuard::handle(const SDL_Event& e, std::int64_t now_us) {
+    if (!enabled_) return;
+    if (!attached_ && e.type == SDL_WINDOWEVENT) attach(SDL_GetWindowFromID(e.window.windowID));
+    if (!display_) return;
+    if (e.type == SDL_WINDOWEVENT) {
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) lost(now_us);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) want_ = false;
+        return;
+    }
+    if (e.type != SDL_SYSWMEVENT || !e.syswm.msg || e.syswm.msg->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& x = e.syswm.msg->msg.x11.event;
+    if ((x.type != FocusIn && x.type != FocusOut) || x.xfocus.window != window_) return;
+    // Our own grab coming and going, and the focus moving inside the window, are no loss.
+    if (x.xfocus.mode == NotifyGrab || x.xfocus.mode == NotifyUngrab) return;
+    if (x.xfocus.detail == NotifyInferior || x.xfocus.detail == NotifyPointer) return;
+    if (x.type == FocusOut)
+        lost(now_us);
+    else
+        want_ = false;
+}
+
+void FocusGuard::lost(std::int64_t now_us) {
+    if (want_) return;
+    want_ = true;
+    next_us_ = std::max(now_us, last_us_ + interval_us_);
+}
+
+void FocusGuard::act_if_due(std::int64_t now_us) {
+    if (!want_ || now_us < next_us_) return;
+    want_ = false;
+    // Answered at once the first time; each steal that follows within a
+    // second waits twice as long as the one before.
+    interval_us_ =
+        now_us - last_us_ < kMostBackoffUs ? std::clamp(interval_us_ * 2, kFirstBackoffUs, kMostBackoffUs) : 0;
+    last_us_ = now_us;
+    take_back();
+}
+
+void FocusGuard::take_back() {
+    auto* d = static_cast<Display*>(display_);
+    // The window may be unmapped at this moment: an error then is no reason
+    // to end (Xlib's default would).
+    XSync(d, False);
+    XErrorHandler old = XSetErrorHandler(ignore_error);
+    XRaiseWindow(d, window_);
+    // Asked as a pager asks, which a window manager grants: raise and focus.
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window_;
+    ev.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 2;
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XSetInputFocus(d, window_, RevertToParent, CurrentTime);
+    XGrabKeyboard(d, window_, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XSync(d, False);
+    XSetErrorHandler(old);
+}
+
+}  // namespace sdlhost

@@ -1,0 +1,41 @@
+// In full screen with the keyboard held, nothing another program does may
+// take the keyboard away: a dialog it maps, an activation it asks the window
+// manager for, a focus it sets. When the focus leaves, the toy takes it
+// back, comes to the top and grabs the keyboard again. A program that keeps
+// stealing meets a toy that answers less and less often, never a busy loop.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+namespace sdlhost {
+
+class FocusGuard {
+public:
+    // Only in full screen with the grab on, and only on X11.
+    void enable(bool on) { enabled_ = on; }
+    // Every event: the window is found on its first event, and the focus
+    // leaving is seen as soon as the X server says so.
+    void handle(const SDL_Event& e, std::int64_t now_us);
+    // When it means to act next (monotonic us), or -1.
+    std::int64_t due_us() const { return want_ ? next_us_ : -1; }
+    void act_if_due(std::int64_t now_us);
+
+private:
+    void attach(SDL_Window* window);
+    void lost(std::int64_t now_us);
+    void take_back();
+
+    bool enabled_ = false;
+    bool attached_ = false;
+    void* display_ = nullptr;  // SDL's own X connection
+    unsigned long window_ = 0;
+    unsigned long root_ = 0;
+    bool want_ = false;
+    std::int64_t next_us_ = 0;
+    std::int64_t last_us_ = -1'000'000'000;
+    std::int64_t interval_us_ = 0;
+};
+
+}  // namespace sdlhost

@@ -1,0 +1,96 @@
+// Another program going for the keyboard, for the window tests: it maps a
+// window of its own and then asks the window manager to activate it
+// (_NET_ACTIVE_WINDOW, as a chat program or a pager does) or sets the focus
+// on it itself (XSetInputFocus). The window stays until the process is
+// killed. "tick" only makes the window manager's idea of the time current,
+// as the events of a live desktop do.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A fresh server timestamp: the time of a property change we make.
+Time server_time(Display* d, Window w) {
+    Atom a = XInternAtom(d, "TIZZY_STEAL_TIME", False);
+    XSelectInput(d, w, PropertyChangeMask | StructureNotifyMask);
+    XChangeProperty(d, w, a, XA_CARDINAL, 32, PropModeAppend, nullptr, 0);
+    XEvent e;
+    for (;;) {
+        XWindowEvent(d, w, PropertyChangeMask, &e);
+        if (e.xproperty.atom == a) return e.xproperty.time;
+    }
+}
+
+void tick(Display* d) {
+    Atom a = XInternAtom(d, "TIZZY_STEAL_TICK", False);
+    XChangeProperty(d, DefaultRootWindow(d), a, XA_CARDINAL, 32, PropModeAppend, nullptr, 0);
+    XSync(d, False);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* kind = argc == 2 ? argv[1] : "";
+    bool activate = std::strcmp(kind, "activate") == 0, set_focus = std::strcmp(kind, "set-focus") == 0;
+    if (!activate && !set_focus && std::strcmp(kind, "tick") != 0) {
+        std::fprintf(stderr, "usage: %s activate|set-focus|tick\n", argv[0]);
+        return 2;
+    }
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "%s: cannot open display\n", argv[0]);
+        return 1;
+    }
+    if (!activate && !set_focus) {
+        tick(d);
+        XCloseDisplay(d);
+        return 0;
+    }
+    Window root = DefaultRootWindow(d);
+    Window w = XCreateSimpleWindow(d, root, 10, 10, 300, 200, 0, 0, 0xff8800);
+    XStoreName(d, w, "tizzy-stealer");
+    XClassHint cls{const_cast<char*>("tizzy-stealer"), const_cast<char*>("TizzyStealer")};
+    XSetClassHint(d, w, &cls);
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints(d, w, &hints);
+    if (activate) {
+        // mapped without the focus; the request is what takes it
+        long zero = 0;
+        XChangeProperty(d,
+                        w,
+                        XInternAtom(d, "_NET_WM_USER_TIME", False),
+                        XA_CARDINAL,
+                        32,
+                        PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&zero),
+                        1);
+    }
+    XSelectInput(d, w, StructureNotifyMask | PropertyChangeMask);
+    XMapWindow(d, w);
+    XEvent e;
+    do XWindowEvent(d, w, StructureNotifyMask, &e);
+    while (e.type != MapNotify);
+    if (activate) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = w;
+        ev.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = 1;  // from an application
+        ev.xclient.data.l[1] = static_cast<long>(server_time(d, w));
+        XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    } else {
+        XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    }
+    XSync(d, False);
+    std::puts("mapped");
+    std::fflush(stdout);
+    for (;;) pause();
+}
