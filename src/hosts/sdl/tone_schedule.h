@@ -45,7 +45,7 @@ public:
             started_ = true;
         } else {
             // The card's crystal is not our clock: follow it, but so slowly
-            // that no note's length moves by more than a thousandth.
+            // that no note's length moves by more than 0.05 %.
             double step = (target - start) * kFollow;
             double most = period_us * kMaxSkew;
             start += std::clamp(step, -most, most);
@@ -84,7 +84,7 @@ public:
     std::int64_t delay_us() const { return delay_us_; }
 
 private:
-    static constexpr double kFollow = 0.02, kMaxSkew = 0.001;
+    static constexpr double kFollow = 0.02, kMaxSkew = 0.0005;
     static constexpr double kResyncSilenceUs = 500'000;  // longer than any rest of a tune
 
     int rate_;
