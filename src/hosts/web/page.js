@@ -55,7 +55,6 @@
   let picture = null;  // { width, height, plain, cursor: ImageData | null }
   let big = [];        // enlarged copies: [plain] or [plain, cursor]
   let layout = null;
-  let cursorShown = false;
   let blinkTimer = 0;
 
   function planLayout(srcW, srcH, outW, outH) {
@@ -93,7 +92,7 @@
 
   function paint() {
     if (!picture) return;
-    const frame = big[picture.cursor && cursorShown ? 1 : 0];
+    const frame = big[0];
     screenCtx.fillStyle = '#000';
     screenCtx.fillRect(0, 0, screenCanvas.width, screenCanvas.height);
     // Less than 2:1 down: each screen pixel from at most two big ones.
@@ -111,6 +110,7 @@
     placeHint();
     enlargeAll();
     paint();
+    placeCursor();
   }
   window.addEventListener('resize', relayout);
 
@@ -127,16 +127,59 @@
     hint.style.width = bar >= 150 ? Math.floor(bar - 16) + 'px' : '';
   }
 
+  // Where the two blink phases differ: the cursor's cell.
+  function cursorRect(plain, cursor) {
+    const a = new Uint32Array(plain.data.buffer), b = new Uint32Array(cursor.data.buffer);
+    let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;
+    for (let i = 0; i < a.length; i++) {
+      if (a[i] === b[i]) continue;
+      const x = i % plain.width, y = (i - x) / plain.width;
+      x0 = Math.min(x0, x), x1 = Math.max(x1, x), y0 = Math.min(y0, y), y1 = Math.max(y1, y);
+    }
+    return x1 < 0 ? null : { x0, y0, x1: x1 + 1, y1: y1 + 1 };
+  }
+
+  // The lit cursor is a small canvas of its own over its cell, so that a
+  // blink is a change of visibility and not a repaint of the whole screen,
+  // which four times a second would be most of an idle page's work. It
+  // takes a little around the cell too, for the smoothing's reach.
+  const cursorCanvas = $('cursor');
+
+  function placeCursor() {
+    const r = picture && picture.cursorRect;
+    cursorCanvas.hidden = !r;
+    if (!r) return;
+    const kx = layout.w / picture.width, ky = layout.h / picture.height;
+    const dx0 = Math.max(layout.x, Math.floor(layout.x + (r.x0 - 2) * kx));
+    const dy0 = Math.max(layout.y, Math.floor(layout.y + (r.y0 - 2) * ky));
+    const dx1 = Math.min(layout.x + layout.w, Math.ceil(layout.x + (r.x1 + 2) * kx));
+    const dy1 = Math.min(layout.y + layout.h, Math.ceil(layout.y + (r.y1 + 2) * ky));
+    const frame = big[1];
+    const fx = frame.width / layout.w, fy = frame.height / layout.h;
+    cursorCanvas.width = dx1 - dx0;
+    cursorCanvas.height = dy1 - dy0;
+    const ratio = window.devicePixelRatio || 1;
+    Object.assign(cursorCanvas.style, {
+      left: dx0 / ratio + 'px', top: dy0 / ratio + 'px',
+      width: (dx1 - dx0) / ratio + 'px', height: (dy1 - dy0) / ratio + 'px',
+    });
+    const ctx = cursorCanvas.getContext('2d', { alpha: false });
+    ctx.imageSmoothingEnabled = true;
+    ctx.imageSmoothingQuality = 'low';
+    ctx.drawImage(frame, (dx0 - layout.x) * fx, (dy0 - layout.y) * fy, (dx1 - dx0) * fx, (dy1 - dy0) * fy,
+      0, 0, dx1 - dx0, dy1 - dy0);
+  }
+
   function blink() {
     clearTimeout(blinkTimer);
-    if (!picture || !picture.cursor || Tizzy.ended) return;
+    const on = !!picture && !!picture.cursorRect && !Tizzy.ended;
+    if (!on) {
+      cursorCanvas.style.visibility = 'hidden';
+      return;
+    }
     const t = performance.now();
     const phase = Math.floor(t / kBlinkMs);
-    const on = phase % 2 === 0;
-    if (on !== cursorShown) {
-      cursorShown = on;
-      paint();
-    }
+    cursorCanvas.style.visibility = phase % 2 === 0 ? 'visible' : 'hidden';
     blinkTimer = setTimeout(blink, (phase + 1) * kBlinkMs - t);
   }
 
@@ -144,13 +187,14 @@
     const copy = (bytes) => new ImageData(new Uint8ClampedArray(bytes), width, height);
     const sameSize = picture && picture.width === width && picture.height === height;
     picture = { width, height, plain: copy(plain), cursor: cursor ? copy(cursor) : null };
+    picture.cursorRect = picture.cursor ? cursorRect(picture.plain, picture.cursor) : null;
     if (!sameSize || !layout) {
       layout = planLayout(width, height, screenCanvas.width, screenCanvas.height);
       placeHint();
     }
     enlargeAll();
-    cursorShown = !!picture.cursor && Math.floor(performance.now() / kBlinkMs) % 2 === 0;
     paint();
+    placeCursor();
     Tizzy.frames++;
     Tizzy.lastFrameMs = performance.now();
     if (Tizzy.firstFrameMs === null) {
@@ -249,17 +293,29 @@
   // ---- the speaker ---------------------------------------------------------
 
   const setup = settings();
+  // An audio stream that runs wakes the page hundreds of times a second:
+  // after this long at rest it is let go, and taken again for the next note.
+  const kAudioRestMs = 5000;
   let audio = null;  // { ctx, node }
+  let allowed = false;  // a gesture has let the page make sound
+  let waiting = [];  // changes made while the stream was starting
+  let restTimer = 0;
   let offsetMs = null;  // page time minus the context's heard time, followed slowly
   let latencyMs = 0;  // from the audio thread's render to the ear, fixed once running
-  let shiftMs = 0;  // how far starting the sound has pushed the notes back
+  let shiftMs = 0;  // how far starting the stream has pushed the notes back
   let last = { hz: 0, at: -Infinity };
 
   function reportAudio() {
-    Tizzy.audioState = audio ? audio.ctx.state : 'none';
-    if (audio && audio.ctx.state === 'running' && !latencyMs)
-      latencyMs = ((audio.ctx.baseLatency || 0) + (audio.ctx.outputLatency || 0)) * 1000;
-    log('audio ' + Tizzy.audioState);
+    const state = audio.ctx.state;
+    if (state === 'running') {
+      allowed = true;
+      if (!latencyMs) latencyMs = ((audio.ctx.baseLatency || 0) + (audio.ctx.outputLatency || 0)) * 1000;
+      const changes = waiting;
+      waiting = [];
+      for (const c of changes) send(c.hz, c.at);
+    }
+    Tizzy.audioState = state;
+    log('audio ' + state);
   }
 
   async function openAudio() {
@@ -286,12 +342,13 @@
   // A key press or a click is the gesture that lets a page make sound;
   // Shift, Ctrl or Escape alone are not, and asking then is refused.
   function unlockAudio(code) {
-    if (!audio || audio.ctx.state === 'running') return;
+    if (!audio || allowed) return;
     const gesture = navigator.userActivation ? navigator.userActivation.isActive : true;
     if (!gesture) {
       log('audio ' + audio.ctx.state + ' (' + code + ' is no gesture)');
       return;
     }
+    allowed = true;  // the key's own note follows at once: it waits for the stream
     audio.ctx.resume();
   }
   window.addEventListener('pointerdown', () => {
@@ -308,14 +365,10 @@
     return offsetMs;
   }
 
-  // Each change is heard a fixed delay after the program's own time of it,
-  // so a slow frame or a late timer moves no note.
-  Tizzy.speaker = (hz, atMs) => {
-    Tizzy.sounds.push({ hz, at: atMs });
-    if (!audio || audio.ctx.state !== 'running') return;
-    // Until the first note after the sound was unlocked, nothing was
-    // scheduled; that note starts as soon as it can and the tune keeps its
-    // spacing, until a rest longer than the push lets it catch up.
+  function send(hz, atMs) {
+    // A change made while the stream was starting is late: it is played as
+    // soon as it can be and the tune keeps its spacing, until a rest longer
+    // than the push lets the notes catch up.
     if (hz !== 0 && last.hz === 0 && atMs - last.at > shiftMs) shiftMs = 0;
     const renderAt = atMs + kSpeakerDelayMs + shiftMs;
     shiftMs += Math.max(0, performance.now() + 1 - renderAt);
@@ -325,6 +378,20 @@
     const change = { hz, at: Math.max(at, audio.ctx.currentTime) };
     Tizzy.scheduled.push(change);
     audio.node.port.postMessage([change]);
+  }
+
+  // Each change is heard a fixed delay after the program's own time of it,
+  // so a slow frame or a late timer moves no note.
+  Tizzy.speaker = (hz, atMs) => {
+    Tizzy.sounds.push({ hz, at: atMs });
+    if (!audio || !allowed) return;
+    clearTimeout(restTimer);
+    if (audio.ctx.state === 'running') send(hz, atMs);
+    else {
+      waiting.push({ hz, at: atMs });
+      audio.ctx.resume();
+    }
+    if (hz === 0) restTimer = setTimeout(() => audio.ctx.suspend(), kAudioRestMs);
   };
   Tizzy.speakerDelayMs = kSpeakerDelayMs;
 
@@ -356,9 +423,7 @@
   Tizzy.ended = null;
   Tizzy.end = (status, why) => {
     Tizzy.ended = { status, why };
-    clearTimeout(blinkTimer);
-    cursorShown = false;
-    paint();
+    blink();
     $('ended-why').textContent = why ? 'Tizzymop could not start: ' + why + '.' : '';
     $('ended').hidden = false;
     $('hint').hidden = true;
