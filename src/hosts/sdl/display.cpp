@@ -20,8 +20,10 @@ namespace {
 
 constexpr int kWindowWidth = 960, kWindowHeight = 720;
 // Scaled pixels go to the X server through a strip this big, a band of rows
-// at a time: memory stays flat whatever the screen's size.
-constexpr std::size_t kStripBytes = 1 << 20;
+// at a time: memory stays flat whatever the screen's size. Each band waits
+// for the server once; a busy server makes that wait long, so a 4K frame
+// takes six bands, not two dozen.
+constexpr std::size_t kStripBytes = 4 << 20;
 
 // X errors while we try something that may fail (shared memory on a remote
 // server, a window manager's window that has gone) are noted, not fatal.
@@ -38,14 +40,12 @@ struct XErrorTrap {
         x_error_seen = false;
         old = XSetErrorHandler(note_x_error);
     }
+    // Call once, last: errors after it are no longer trapped.
     bool failed() {
         XSync(display, False);
         return x_error_seen;
     }
-    ~XErrorTrap() {
-        XSync(display, False);
-        XSetErrorHandler(old);
-    }
+    ~XErrorTrap() { XSetErrorHandler(old); }
 };
 
 // Whether a window manager runs on this X display: it names its own check
@@ -70,7 +70,8 @@ bool window_manager_running() {
     if (check != None) {
         XErrorTrap trap(d);
         Window w = window_in(DefaultRootWindow(d));
-        running = w != None && window_in(w) == w && !trap.failed();
+        Window self = w != None ? window_in(w) : None;
+        running = !trap.failed() && w != None && self == w;
     }
     XCloseDisplay(d);
     return running;
@@ -163,7 +164,9 @@ private:
     bool strip(int w) {
         if (image_ && image_->width >= w) return true;
         drop_image();
-        rows_ = std::max(1, static_cast<int>(kStripBytes / (static_cast<std::size_t>(w) * 4)));
+        int full_h = 0;
+        SDL_GetWindowSize(window_, nullptr, &full_h);
+        rows_ = std::clamp(static_cast<int>(kStripBytes / (static_cast<std::size_t>(w) * 4)), 1, std::max(1, full_h));
         if (shm_ok_ && make_shm_image(w)) return true;
         shm_ok_ = false;
         heap_.assign(static_cast<std::size_t>(w) * rows_, 0);
