@@ -20,7 +20,7 @@ async function line(lines, text, timeout = 10_000) {
   throw new Error(`no "${text}" from the page; it said: ${lines.join(' | ')}`);
 }
 
-test('audio is locked until a letter, not by Shift, Ctrl or Escape', async () => {
+test('audio is locked until a letter, not by Shift, Ctrl or Escape, and its note is heard', async () => {
   const { page, lines, errors } = await open(env);
   try {
     await line(lines, 'first frame');
@@ -33,6 +33,10 @@ test('audio is locked until a letter, not by Shift, Ctrl or Escape', async () =>
     assert.ok(!lines.includes('tizzy: audio running'));
     await page.keyboard.press('a');
     await line(lines, 'audio running');
+    // The letter's own note, asked for before the stream ran, is still played.
+    await page.waitForFunction(() => Tizzy.sounds.some((s) => s.hz > 0), null, { timeout: 5000 });
+    const { sounds, scheduled } = await page.evaluate(() => ({ sounds: Tizzy.sounds, scheduled: Tizzy.scheduled }));
+    assert.ok(sounds[0].hz > 0 && scheduled.length > 0 && scheduled[0].hz === sounds[0].hz, 'the first note was sent');
     assert.deepEqual(errors, []);
   } finally {
     await page.close();
