@@ -120,7 +120,12 @@ for run in "stop sigterm" "stop keys" "kill close"; do
     key space
     key a s d
     sleep 0.5
-    if [ "$(streams)" -ge 1 ]; then pass "$fault: the toy plays through the private server"; else fail "$fault: no stream on the server"; fi
+    sleep 2  # a stream on a null sink may ask for nothing for a while at first
+    if [ "$(streams)" -ge 1 ] && ! grep -q "sound" "$work/err.txt"; then
+        pass "$fault: the toy plays through the private server"
+    else
+        fail "$fault: no stream on the server, or: $(cat "$work/err.txt")"
+    fi
 
     kill "-$( [ "$fault" = stop ] && echo STOP || echo KILL )" "$pulse_pid"
     [ "$fault" = kill ] && { wait "$pulse_pid" 2>/dev/null; pulse_pid=; }

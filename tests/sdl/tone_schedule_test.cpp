@@ -228,7 +228,8 @@ private:
 std::unique_ptr<sdlhost::SpeakerOut> speaker(const std::shared_ptr<FakeWorld>& world) {
     sdlhost::SpeakerTiming timing;
     timing.idle_close_us = 100'000;
-    timing.stuck_us = 300'000;
+    timing.stuck_call_us = 300'000;
+    timing.dead_stream_us = 300'000;
     timing.retry_us = 100'000;
     return std::make_unique<sdlhost::SpeakerOut>([world] { return std::make_unique<FakeDevice>(world); },
                                                  [world](const std::string& what) {

@@ -51,7 +51,7 @@ public:
         want.samples = static_cast<Uint16>(frames);
         want.callback = &SdlAudioDevice::callback;
         want.userdata = this;
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
         if (device_ == 0) return SDL_GetError();
         // Played at once: a device left paused fills the sound server with
         // silence that every later note would wait behind.
@@ -235,8 +235,8 @@ struct SpeakerOut::Shared {
         while (!quitting) {
             std::int64_t now = monotonic_us();
             bool in_call = phase == Phase::Opening || phase == Phase::Closing;
-            bool call_stuck = in_call && now - phase_since_us > timing.stuck_us;
-            bool stream_dead = phase == Phase::Open && now - last_fill_us.load() > timing.stuck_us;
+            bool call_stuck = in_call && now - phase_since_us > timing.stuck_call_us;
+            bool stream_dead = phase == Phase::Open && now - last_fill_us.load() > timing.dead_stream_us;
             if (call_stuck || stream_dead) {
                 lost = true;
                 tell(available ? "the sound stopped (the sound device does not answer); playing on silently"

@@ -31,8 +31,12 @@ std::unique_ptr<AudioDevice> make_sdl_audio_device();
 
 struct SpeakerTiming {
     std::int64_t idle_close_us = 5'000'000;  // longer than a child's pause
-    std::int64_t stuck_us = 1'000'000;       // a device call or a silent stream this long: the sound is gone
-    std::int64_t retry_us = 2'000'000;       // between attempts to get a lost device back
+    // A device call this long, or a stream that asks for nothing this long,
+    // means the sound is gone. A sound server may take two seconds to ask
+    // for more after the first buffer of a stream.
+    std::int64_t stuck_call_us = 2'000'000;
+    std::int64_t dead_stream_us = 4'000'000;
+    std::int64_t retry_us = 2'000'000;  // between attempts to get a lost device back
 };
 
 class SpeakerOut {
