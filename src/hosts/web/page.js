@@ -424,18 +424,18 @@
   Tizzy.end = (status, why) => {
     Tizzy.ended = { status, why };
     blink();
-    $('ended-why').textContent = why ? 'Tizzymop could not start: ' + why + '.' : '';
+    $('ended-why').textContent = why;
     $('ended').hidden = false;
     $('hint').hidden = true;
     log('ended ' + status);
   };
 
   if (setup.error) {
-    Tizzy.end(-1, setup.error);
+    Tizzy.end(-1, 'Tizzymop could not start: ' + setup.error + '.');
     return;
   }
   if (location.protocol === 'file:') {
-    Tizzy.end(-1, 'the page must come from a web server (scripts/serve-web), not from a file');
+    Tizzy.end(-1, 'Tizzymop could not start: the page must come from a web server (scripts/serve-web), not from a file.');
     return;
   }
 
@@ -443,10 +443,10 @@
   window.Module = {
     print: () => {},
     printErr: (text) => console.warn(text),
-    onAbort: (what) => Tizzy.end(-1, 'it stopped (' + what + ')'),
+    onAbort: (what) => Tizzy.end(-1, 'Tizzymop stopped on an internal error (' + what + ').'),
   };
   const script = document.createElement('script');
   script.src = 'tizzymop.js';
-  script.onerror = () => Tizzy.end(-1, 'tizzymop.js could not be loaded');
+  script.onerror = () => Tizzy.end(-1, 'Tizzymop could not start: tizzymop.js could not be loaded.');
   document.body.appendChild(script);
 })();

@@ -177,13 +177,17 @@ std::optional<std::string> option(const char* name) {
 }  // namespace webhost
 
 // The program ends through pc::exit's throw, which would need C++ exceptions
-// in the page: they would make ASYNCIFY instrument nearly every function.
-// Catching is off in this build, so a throw comes here instead and ends the
-// run where it stands.
+// in the page: every call that may throw then goes out through JS, and
+// ASYNCIFY instruments all of them (a third more wasm, 141 KB gzip against
+// 123). Catching is off in this build, so a throw comes here instead and
+// ends the run where it stands.
 extern "C" [[noreturn]] void __cxa_throw(void* thrown, std::type_info* type, void (*)(void*)) {
     if (*type == typeid(platform::ProgramExit))
         webhost::finish(static_cast<platform::ProgramExit*>(thrown)->status, nullptr, true);
-    webhost::finish(-1, type->name(), true);
+    // No allocation here: this may be a std::bad_alloc on its way.
+    static char why[160];
+    std::snprintf(why, sizeof why, "Tizzymop stopped on an internal error (%s).", type->name());
+    webhost::finish(-1, why, true);
 }
 
 int main() {
@@ -192,8 +196,8 @@ int main() {
     if (auto adapter = option("adapter")) {
         auto a = platform::adapter_from_name(*adapter);
         if (!a) {
-            std::string why = "unknown adapter \"" + *adapter +
-                              "\"; use vga, ega, ega64, egamono, cga, mcga, att, herc, pc3270, ibm8514 or none";
+            std::string why = "Tizzymop could not start: unknown adapter \"" + *adapter +
+                              "\"; use vga, ega, ega64, egamono, cga, mcga, att, herc, pc3270, ibm8514 or none.";
             finish(-1, why.c_str(), false);
         }
         config.adapter = *a;
@@ -215,7 +219,10 @@ int main() {
         char* end = nullptr;
         long long e = std::strtoll(epoch->c_str(), &end, 10);
         if (epoch->empty() || *end || e < 0 || e > 0x7FFFFFFF)
-            finish(-1, ("epoch must be a whole number of seconds, not \"" + *epoch + "\"").c_str(), false);
+            finish(
+                -1,
+                ("Tizzymop could not start: epoch must be a whole number of seconds, not \"" + *epoch + "\".").c_str(),
+                false);
         host.set_epoch(e);
     }
     int status = platform::run_program(host, config, args, tizzy::start);
