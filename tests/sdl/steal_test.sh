@@ -102,10 +102,14 @@ for kind in dialog activate set-focus; do
     "$steal" tick
     case $kind in
         dialog) xmessage -name tizzy-dialog "a dialog from another program" >/dev/null 2>&1 & stealer=$! ;;
-        *) "$steal" "$kind" >"$work/steal.out" 2>&1 & stealer=$! ;;
+        *) rm -f "$work/steal.out"; "$steal" "$kind" >"$work/steal.out" 2>&1 & stealer=$! ;;
     esac
     pids+=($stealer)
-    wait_for 10 xdotool search --onlyvisible --pid "$stealer" || wait_for 5 grep -q mapped "$work/steal.out"
+    if [ "$kind" = dialog ]; then
+        wait_for 10 xdotool search --onlyvisible --classname tizzy-dialog
+    else
+        wait_for 10 grep -q mapped "$work/steal.out"
+    fi
     sleep 1
     if ! kill -0 "$toy_pid" 2>/dev/null; then
         fail "$kind: the toy ended"
