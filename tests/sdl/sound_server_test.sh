@@ -105,7 +105,7 @@ end_status() {
 }
 
 # fault: stop (the server freezes) or kill (it dies); how: the way it ends
-for run in "stop sigterm" "stop keys" "kill close"; do
+for run in "stop sigterm" "stop keys" "stop close" "kill close"; do
     set -- $run
     fault=$1 how=$2
     if ! start_pulse; then
