@@ -17,6 +17,27 @@ int ignore_error(Display*, XErrorEvent*) {
 
 }  // namespace
 
+FocusGuard::~FocusGuard() {
+    if (enabled_) SDL_SetEventFilter(nullptr, nullptr);
+}
+
+void FocusGuard::enable(bool on) {
+    enabled_ = on;
+    if (on) SDL_SetEventFilter(&FocusGuard::filter, this);
+}
+
+// Of X's own events only the focus coming and going on our window may wake
+// the program: with every X event queued, a waved mouse would.
+int FocusGuard::filter(void* self, SDL_Event* e) {
+    return e->type != SDL_SYSWMEVENT || static_cast<FocusGuard*>(self)->focus_event(*e);
+}
+
+bool FocusGuard::focus_event(const SDL_Event& e) const {
+    if (!display_ || !e.syswm.msg || e.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& x = e.syswm.msg->msg.x11.event;
+    return (x.type == FocusIn || x.type == FocusOut) && x.xfocus.window == window_;
+}
+
 void FocusGuard::attach(SDL_Window* window) {
     attached_ = true;
     SDL_SysWMinfo info;
@@ -38,9 +59,8 @@ void FocusGuard::handle(const SDL_Event& e, std::int64_t now_us) {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) want_ = false;
         return;
     }
-    if (e.type != SDL_SYSWMEVENT || !e.syswm.msg || e.syswm.msg->subsystem != SDL_SYSWM_X11) return;
+    if (e.type != SDL_SYSWMEVENT || !focus_event(e)) return;
     const XEvent& x = e.syswm.msg->msg.x11.event;
-    if ((x.type != FocusIn && x.type != FocusOut) || x.xfocus.window != window_) return;
     // Our own grab coming and going, and the focus moving inside the window, are no loss.
     if (x.xfocus.mode == NotifyGrab || x.xfocus.mode == NotifyUngrab) return;
     if (x.xfocus.detail == NotifyInferior || x.xfocus.detail == NotifyPointer) return;

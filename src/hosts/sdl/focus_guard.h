@@ -13,8 +13,14 @@ namespace sdlhost {
 
 class FocusGuard {
 public:
-    // Only in full screen with the grab on, and only on X11.
-    void enable(bool on) { enabled_ = on; }
+    FocusGuard() = default;
+    ~FocusGuard();
+    FocusGuard(const FocusGuard&) = delete;
+    FocusGuard& operator=(const FocusGuard&) = delete;
+
+    // Only in full screen with the grab on, and only on X11. Before the
+    // window opens: it sets SDL's event filter, which drops what is queued.
+    void enable(bool on);
     // Every event: the window is found on its first event, and the focus
     // leaving is seen as soon as the X server says so.
     void handle(const SDL_Event& e, std::int64_t now_us);
@@ -26,6 +32,8 @@ private:
     void attach(SDL_Window* window);
     void lost(std::int64_t now_us);
     void take_back();
+    bool focus_event(const SDL_Event& e) const;
+    static int filter(void* self, SDL_Event* e);
 
     bool enabled_ = false;
     bool attached_ = false;
