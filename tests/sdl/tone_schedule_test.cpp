@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -101,6 +102,10 @@ struct TimingCase {
     int burst;
     bool on_time;  // callbacks that stand for the real time: heard at stamp + delay
 };
+
+void PrintTo(const TimingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ToneScheduleTiming : public testing::TestWithParam<TimingCase> {};
 
@@ -274,6 +279,10 @@ struct HangCase {
     const char* name;
     bool hang_open, hang_close, stop_callbacks;
 };
+
+void PrintTo(const HangCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SpeakerOutHang : public testing::TestWithParam<HangCase> {};
 
