@@ -10,9 +10,10 @@
 
   // The VGA cursor changes every 16 frames of its 70.086 Hz refresh.
   const kBlinkMs = 228.29;
-  // How long after the program's call a pitch change reaches the audio
-  // thread's output: one render quantum and a message, with room to spare.
-  const kSpeakerDelayMs = 12;
+  // How long after the program's own time of a pitch change the audio
+  // thread renders it: a render quantum, a message, and a timer that fired
+  // late on a busy machine, with room to spare.
+  const kSpeakerDelayMs = 30;
 
   const Tizzy = {
     keys: [],         // BIOS words handed to the program, in order
@@ -310,9 +311,7 @@
     if (state === 'running') {
       allowed = true;
       if (!latencyMs) latencyMs = ((audio.ctx.baseLatency || 0) + (audio.ctx.outputLatency || 0)) * 1000;
-      const changes = waiting;
-      waiting = [];
-      for (const c of changes) send(c.hz, c.at);
+      flush();
     }
     Tizzy.audioState = state;
     log('audio ' + state);
@@ -365,17 +364,24 @@
     return offsetMs;
   }
 
+  function flush() {
+    const changes = waiting;
+    waiting = [];
+    for (const c of changes) send(c.hz, c.at);
+  }
+
   function send(hz, atMs) {
     // A change made while the stream was starting is late: it is played as
     // soon as it can be and the tune keeps its spacing, until a rest longer
     // than the push lets the notes catch up.
     if (hz !== 0 && last.hz === 0 && atMs - last.at > shiftMs) shiftMs = 0;
     const renderAt = atMs + kSpeakerDelayMs + shiftMs;
-    shiftMs += Math.max(0, performance.now() + 1 - renderAt);
+    const pushMs = Math.max(0, performance.now() + 1 - renderAt);
+    shiftMs += pushMs;
     last = { hz, at: atMs };
     // Context seconds at the audio thread's render position.
     const at = (atMs + kSpeakerDelayMs + shiftMs + latencyMs - heardOffsetMs()) / 1000;
-    const change = { hz, at: Math.max(at, audio.ctx.currentTime) };
+    const change = { hz, at: Math.max(at, audio.ctx.currentTime), pushed: pushMs > 0 };
     Tizzy.scheduled.push(change);
     audio.node.port.postMessage([change]);
   }
@@ -386,11 +392,10 @@
     Tizzy.sounds.push({ hz, at: atMs });
     if (!audio || !allowed) return;
     clearTimeout(restTimer);
-    if (audio.ctx.state === 'running') send(hz, atMs);
-    else {
-      waiting.push({ hz, at: atMs });
-      audio.ctx.resume();
-    }
+    waiting.push({ hz, at: atMs });
+    // The state says running before its event comes: what waited goes first.
+    if (audio.ctx.state === 'running') flush();
+    else audio.ctx.resume();
     if (hz === 0) restTimer = setTimeout(() => audio.ctx.suspend(), kAudioRestMs);
   };
   Tizzy.speakerDelayMs = kSpeakerDelayMs;
