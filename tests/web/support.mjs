@@ -19,7 +19,7 @@ export const toy = resolve(root, process.env.TIZZY_BIN || 'build-webhost/tizzymo
 function chromiumPath() {
   for (const p of [process.env.CHROMIUM, '/usr/bin/chromium', '/usr/lib/chromium/chromium'])
     if (p && existsSync(p)) return p;
-  throw new Error('Chromium not found: run scripts/setup-debian, or set CHROMIUM');
+  throw new Error('Chromium not found: run scripts/setup-debian --tests, or set CHROMIUM');
 }
 
 // One browser and one server for a test file; call close() when done.
