@@ -8,8 +8,8 @@
 
 namespace tizzy {
 
-#define TIZZY_FORBID(name)          \
-    template <typename... Args>     \
+#define TIZZY_FORBID(name)      \
+    template <typename... Args> \
     void name(Args&&...) = delete;
 
 TIZZY_FORBID(rand)

@@ -30,7 +30,7 @@ inline constexpr int kDefaultTextMode = 3;
 struct MachineConfig {
     Adapter adapter = kDefaultAdapter;
     int start_text_mode = kDefaultTextMode;  // 0, 1, 2, 3 or 7
-    std::ostream* out = nullptr;  // standard output; nullptr: std::cout
+    std::ostream* out = nullptr;             // standard output; nullptr: std::cout
     TraceSink* trace = nullptr;
     std::filesystem::path driver_dir = ".";  // where driver files are looked for
 };
