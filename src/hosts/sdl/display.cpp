@@ -24,6 +24,7 @@ constexpr int kWindowWidth = 960, kWindowHeight = 720;
 // for the server once; a busy server makes that wait long, so a 4K frame
 // takes six bands, not two dozen.
 constexpr std::size_t kStripBytes = 4 << 20;
+constexpr std::size_t kSmallPutBytes = 64 << 10;
 
 // X errors while we try something that may fail (shared memory on a remote
 // server, a window manager's window that has gone) are noted, not fatal.
@@ -99,7 +100,29 @@ public:
     void size(int& w, int& h) override { SDL_GetWindowSize(window_, &w, &h); }
 
     void put(Scaler& scaler, const std::uint32_t* src, const Rect& out) override {
-        if (out.w <= 0 || out.h <= 0 || !strip(out.w)) return;
+        if (out.w <= 0 || out.h <= 0) return;
+        // A balloon or a cursor travels in the request itself: nothing to
+        // wait for.
+        if (static_cast<std::size_t>(out.w) * out.h * 4 <= kSmallPutBytes) {
+            small_.resize(static_cast<std::size_t>(out.w) * out.h);
+            scaler.scale(src, out, small_.data(), out.w);
+            XImage* image = XCreateImage(display_,
+                                         visual_,
+                                         static_cast<unsigned>(depth_),
+                                         ZPixmap,
+                                         0,
+                                         reinterpret_cast<char*>(small_.data()),
+                                         static_cast<unsigned>(out.w),
+                                         static_cast<unsigned>(out.h),
+                                         32,
+                                         out.w * 4);
+            if (!image) return;
+            XPutImage(display_, xwindow_, gc_, image, 0, 0, out.x, out.y, out.w, out.h);
+            image->data = nullptr;  // ours
+            XDestroyImage(image);
+            return;
+        }
+        if (!strip(out.w)) return;
         const int pitch = image_->bytes_per_line / 4;
         for (int y = 0; y < out.h; y += rows_) {
             const int band = std::min(rows_, out.h - y);
@@ -119,12 +142,8 @@ public:
             if (r.w > 0 && r.h > 0) XFillRectangle(display_, xwindow_, gc_, r.x, r.y, r.w, r.h);
     }
 
-    void finish() override {
-        if (shm_)
-            XSync(display_, False);
-        else
-            XFlush(display_);
-    }
+    // Every band through the strip was waited for already.
+    void finish() override { XFlush(display_); }
 
 private:
     XSink(SDL_Window* window, ::Display* display, Window xwindow)
@@ -253,6 +272,7 @@ private:
     XImage* image_ = nullptr;
     int rows_ = 1;
     std::vector<std::uint32_t> heap_;
+    std::vector<std::uint32_t> small_;
 };
 
 // Anywhere else (Wayland, a framebuffer console): SDL's window surface.
