@@ -313,3 +313,30 @@ INSTANTIATE_TEST_SUITE_P(Device, SpeakerOutHang,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// SDL's own device on its dummy driver: the samples it asks for are the
+// samples it made room for. A driver free to pick another buffer size handed
+// us 256 frames to fill in a buffer made for the 240 asked for, and the
+// overrun corrupted the heap.
+TEST(SdlAudioDevice, FillsExactlyTheBufferItAskedFor) {
+    ASSERT_EQ(::setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+    auto device = sdlhost::make_sdl_audio_device();
+    std::mutex mutex;
+    std::condition_variable filled;
+    std::vector<int> sizes;
+    std::string why = device->open(sdlhost::SpeakerOut::kRate, sdlhost::SpeakerOut::kFrames, [&](float* out, int n) {
+        std::fill(out, out + n, 0.0f);
+        std::lock_guard lock(mutex);
+        sizes.push_back(n);
+        filled.notify_all();
+    });
+    ASSERT_EQ(why, "");
+    {
+        std::unique_lock lock(mutex);
+        filled.wait_for(lock, std::chrono::seconds(10), [&] { return sizes.size() >= 3; });
+    }
+    device->close();
+    device.reset();
+    ASSERT_GE(sizes.size(), 3u);
+    for (int n : sizes) EXPECT_EQ(n, sdlhost::SpeakerOut::kFrames);
+}

@@ -51,7 +51,9 @@ public:
         want.samples = static_cast<Uint16>(frames);
         want.callback = &SdlAudioDevice::callback;
         want.userdata = this;
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+        // No changes allowed: SDL 2.26, left to pick its own buffer size,
+        // asks the callback to fill more than it made room for.
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device_ == 0) return SDL_GetError();
         // Played at once: a device left paused fills the sound server with
         // silence that every later note would wait behind.
