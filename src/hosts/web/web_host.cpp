@@ -208,7 +208,7 @@ int main() {
     static PageTrace trace;
     if (option("trace")) config.trace = &trace;
 
-    std::vector<std::string> args{"TIZZYMOP.EXE"};
+    std::vector<std::string> args{platform::kProgramPath};
     if (auto mode = option("mode"); mode && !mode->empty()) args.push_back(*mode);
 
     static WebHost host;
