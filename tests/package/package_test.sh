@@ -194,13 +194,9 @@ cmake --install build-pkg --prefix "$prefix" >/dev/null 2>&1
 c++ -std=c++20 -o "$work/cursor_probe" tests/package/cursor_probe.cpp $(pkg-config --cflags --libs xfixes x11) ||
     fail "the cursor probe does not build"
 session_cmd=$(sed -n 's/^Exec=//p' "$prefix/share/xsessions/tizzymop.desktop")
-for n in $(seq 90 200); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "${display:-}" ] || { fail "no free X display"; finish; }
+# shellcheck source=../xserver.sh
+. tests/xserver.sh
+display=$(free_display) || { fail "no free X display"; finish; }
 export DISPLAY=$display XDG_RUNTIME_DIR=$work SDL_AUDIODRIVER=dummy
 # The session's command as it stands, with a note of its pid and status.
 # shellcheck disable=SC2016,SC2086

@@ -65,23 +65,10 @@ shows() {
     fi
 }
 
+# shellcheck source=../xserver.sh
+. "$(dirname "$0")/../xserver.sh"
 for size in 1280x960 1024x768; do
-    display=
-    for n in $(seq 90 200); do
-        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-            display=":$n"
-            break
-        fi
-    done
-    [ -n "$display" ] || { echo "no free display"; exit 1; }
-    Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=$display
-    for _ in $(seq 50); do
-        xdotool getdisplaygeometry >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+    start_xvfb "$size" "$work/xvfb.log" || exit 1
 
     from=$(date +%s)
     "$toy" --mute >"$work/out.txt" 2>"$work/err.txt" &

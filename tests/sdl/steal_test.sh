@@ -35,17 +35,10 @@ wait_for() {  # seconds, command...
     return 1
 }
 
-for n in $(seq 90 200); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "${display:-}" ] || { echo "no free display"; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-wait_for 10 xdotool getdisplaygeometry || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+# shellcheck source=../xserver.sh
+. "$(dirname "$0")/../xserver.sh"
+start_xvfb 1024x768 "$work/xvfb.log" || exit 1
+pids+=("$xvfb_pid")
 
 # xfwm4 takes its settings from xfconfd, over a session bus of our own.
 mkdir -p "$work/config" "$work/cache" "$work/run" "$work/toy-run"

@@ -21,22 +21,9 @@ trap cleanup EXIT
 pass() { echo "ok: $1"; passes=$((passes + 1)); }
 fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
 
-# A display number nobody uses.
-for n in $(seq 90 200); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "${display:-}" ] || { echo "no free display"; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+# shellcheck source=../xserver.sh
+. "$(dirname "$0")/../xserver.sh"
+start_xvfb 1024x768 "$work/xvfb.log" || exit 1
 
 # Its own lock directory, so a copy the user runs does not get in the way.
 export XDG_RUNTIME_DIR=$work
