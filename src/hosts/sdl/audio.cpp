@@ -51,8 +51,9 @@ public:
         want.samples = static_cast<Uint16>(frames);
         want.callback = &SdlAudioDevice::callback;
         want.userdata = this;
-        // No changes allowed: SDL 2.26, left to pick its own buffer size,
-        // asks the callback to fill more than it made room for.
+        // No changes allowed: SDL 2.26, left to pick its own buffer size
+        // (the dummy driver takes 256), asks the callback to fill more than it
+        // made room for. Held to ours, it buffers the difference itself.
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device_ == 0) return SDL_GetError();
         // Played at once: a device left paused fills the sound server with

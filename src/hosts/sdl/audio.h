@@ -66,9 +66,9 @@ public:
     // How long after its stamp a change is heard, beyond the device's own buffering.
     static constexpr std::int64_t kDelayUs = 30'000;
     static constexpr int kRate = 48000;
-    // 5.3 ms, so a key is heard at once; a power of two, the size most drivers
-    // take as it is.
-    static constexpr int kFrames = 256;
+    // 5 ms, so a key is heard at once; a whole number of milliseconds, which
+    // drivers that pace themselves by the millisecond (disk) keep in time.
+    static constexpr int kFrames = 240;
 
     // Peak of the square wave for a volume of 0..100: gentle at the default.
     static float amplitude_for_volume(int volume);
