@@ -10,18 +10,12 @@
 #include <sstream>
 #include <string>
 
+#include "files.h"
 #include "hosts/headless/headless.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 TEST(KeyScript, ABadScriptIsRefusedBeforeTheProgramStarts) {
     const std::string letters(60000, 'x');  // a long good start does not get the program going

@@ -12,16 +12,11 @@
 #include <sstream>
 #include <string>
 
+#include "files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 struct Ran {
     int status;

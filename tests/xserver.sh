@@ -29,3 +29,16 @@ start_xvfb() {
     cat "$log"
     return 1
 }
+
+# The whole screen's checksum once it has been still for a quarter second
+# (or after ten seconds of change).
+settled_screen() {
+    local last= now
+    for _ in $(seq 40); do
+        sleep 0.25
+        now=$(import -window root rgb:- 2>/dev/null | md5sum)
+        [ "$now" = "$last" ] && break
+        last=$now
+    done
+    echo "$last"
+}

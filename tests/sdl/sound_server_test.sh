@@ -61,17 +61,6 @@ start_toy() {
     [ -n "$window" ]
 }
 key() { xdotool key --window "$window" "$@"; }
-# The screen's checksum once it has been still for a moment.
-settled_screen() {
-    local last= now
-    for _ in $(seq 40); do
-        sleep 0.25
-        now=$(import -window root rgb:- 2>/dev/null | md5sum)
-        [ "$now" = "$last" ] && break
-        last=$now
-    done
-    echo "$last"
-}
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 # Waits up to 10 s for the toy to end; sets status ("hung" if it did not) and took (ms).
 end_status() {

@@ -69,17 +69,6 @@ sleep 1
 xdotool key space  # past the intro
 sleep 0.5
 
-# The screen's checksum once it has been still for half a second.
-settled_screen() {
-    local last= now
-    for _ in $(seq 40); do
-        sleep 0.25
-        now=$(import -window root rgb:- 2>/dev/null | md5sum)
-        [ "$now" = "$last" ] && break
-        last=$now
-    done
-    echo "$last"
-}
 typed_key_draws() {
     local before after
     before=$(settled_screen)
