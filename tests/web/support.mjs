@@ -10,7 +10,7 @@ import { inflateSync } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
 
-import { serve } from '../../src/hosts/web/serve.mjs';
+import { serve } from '../../tools/web/serve.mjs';
 
 const root = resolve(import.meta.dirname ?? new URL('.', import.meta.url).pathname, '../..');
 export const site = join(root, 'build-web/site');
