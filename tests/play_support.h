@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "frame/state.h"
+#include "state/state.h"
 #include "hosts/headless/headless.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"

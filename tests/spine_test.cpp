@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "frame/state.h"
+#include "state/state.h"
 #include "hosts/headless/headless.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"

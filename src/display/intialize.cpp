@@ -1,9 +1,8 @@
 #include "display/display.h"
-#include "frame/frame.h"
-#include "frame/state.h"
 #include "platform/graphics.h"
 #include "platform/pc.h"
 #include "platform/xprec.h"
+#include "state/state.h"
 
 namespace tizzy {
 

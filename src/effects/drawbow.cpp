@@ -1,8 +1,8 @@
 #include "effects/effects.h"
-#include "frame/state.h"
 #include "platform/graphics.h"
 #include "platform/pc.h"
 #include "platform/xprec.h"
+#include "state/state.h"
 
 namespace tizzy {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/state.h"
+#include "state/state.h"
 
 namespace tizzy {
 
@@ -11,6 +11,8 @@ int clearkey();
 int waitclear(doslong t);
 int drawpop();
 int drawbow();
+// Shrunk to nothing: a hum, then rings spreading from the middle.
+int vanish();
 // When the rest after a tune's note ends.
 doslong resttime();
 

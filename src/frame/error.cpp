@@ -1,6 +1,7 @@
 #include "frame/frame.h"
 #include "platform/graphics.h"
 #include "platform/pc.h"
+#include "state/state.h"
 
 namespace tizzy {
 

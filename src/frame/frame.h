@@ -8,11 +8,8 @@ void main(int argc, char** argv);
 void start(int argc, char** argv);
 
 int selectkey();
-// Upper-cases the ASCII letters in place; other bytes stay as they are.
-void upcase(char* s);
 int returnmode();
 int intro();
 [[noreturn]] void help();
-[[noreturn]] void error(int number);
 
 }  // namespace tizzy

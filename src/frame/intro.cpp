@@ -1,7 +1,7 @@
 #include "frame/frame.h"
-#include "frame/state.h"
 #include "platform/graphics.h"
 #include "platform/pc.h"
+#include "state/state.h"
 
 namespace tizzy {
 

@@ -2,14 +2,12 @@
 
 #include "display/display.h"
 #include "frame/frame.h"
-#include "frame/state.h"
 #include "keys/keys.h"
 #include "platform/graphics.h"
 #include "platform/pc.h"
+#include "state/state.h"
 
 namespace tizzy {
-
-State g;
 
 namespace {
 
@@ -30,11 +28,6 @@ constexpr Option kOptions[] = {
 };
 
 }  // namespace
-
-void upcase(char* s) {
-    for (; *s; ++s)
-        if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
-}
 
 void start(int argc, char** argv) {
     g = State{};

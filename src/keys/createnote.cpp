@@ -1,7 +1,7 @@
 #include "effects/effects.h"
-#include "frame/state.h"
 #include "keys/keys.h"
 #include "platform/pc.h"
+#include "state/state.h"
 
 namespace tizzy {
 

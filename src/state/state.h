@@ -64,4 +64,10 @@ struct State {
 
 extern State g;
 
+// Shared by every folder of the program.
+// Upper-cases the ASCII letters in place; other bytes stay as they are.
+void upcase(char* s);
+// The error exit: advice on the text screen, then the number as exit status.
+[[noreturn]] void error(int number);
+
 }  // namespace tizzy
