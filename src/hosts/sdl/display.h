@@ -12,25 +12,11 @@
 #include <vector>
 
 #include "hosts/common/render.h"
+#include "hosts/sdl/pixel_sink.h"
 #include "hosts/sdl/scaler.h"
 #include "platform/host.h"
 
 namespace sdlhost {
-
-// Where scaled pixels go: an X11 window through shared memory, or SDL's
-// window surface where there is no X11.
-class PixelSink {
-public:
-    virtual ~PixelSink() = default;
-    // The window's size in pixels.
-    virtual void size(int& w, int& h) = 0;
-    // Fills out (window pixels) from the scaler.
-    virtual void put(Scaler& scaler, const std::uint32_t* src, const Rect& out) = 0;
-    // Paints these window rectangles black.
-    virtual void clear(const std::vector<Rect>& rects) = 0;
-    // After all puts and clears of one picture.
-    virtual void finish() = 0;
-};
 
 class Display {
 public:

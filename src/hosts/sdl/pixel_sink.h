@@ -1,0 +1,48 @@
+// Where the window's scaled pixels go. Two ways: an X11 window through
+// shared memory, or SDL's window surface where there is no X11.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "hosts/sdl/scaler.h"
+
+namespace sdlhost {
+
+// Scaled pixels go to the X server through a strip this big, a band of rows
+// at a time: memory stays flat whatever the screen's size. Each band waits
+// for the server once; a busy server makes that wait long, so a 4K frame
+// takes six bands, not two dozen.
+constexpr std::size_t kStripBytes = 4 << 20;
+constexpr std::size_t kSmallPutBytes = 64 << 10;
+
+// Where scaled pixels go: an X11 window through shared memory, or SDL's
+// window surface where there is no X11.
+class PixelSink {
+public:
+    virtual ~PixelSink() = default;
+    // The window's size in pixels.
+    virtual void size(int& w, int& h) = 0;
+    // Fills out (window pixels) from the scaler.
+    virtual void put(Scaler& scaler, const std::uint32_t* src, const Rect& out) = 0;
+    // Paints these window rectangles black.
+    virtual void clear(const std::vector<Rect>& rects) = 0;
+    // After all puts and clears of one picture.
+    virtual void finish() = 0;
+};
+
+// X11 through shared memory (a plain image where the server is not on this
+// machine); null where the window is not an X11 one or its visual will not
+// do. Names the way taken in path: "x11-shm" or "x11".
+std::unique_ptr<PixelSink> make_x11_sink(SDL_Window* window, const char*& path);
+// SDL's own window surface; null when SDL gives none.
+std::unique_ptr<PixelSink> make_surface_sink(SDL_Window* window);
+
+// Whether a window manager runs on this X display.
+bool window_manager_running();
+
+}  // namespace sdlhost
