@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "display/display.h"
-#include "state/state.h"
 #include "hosts/headless/headless.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
+#include "state/state.h"
 
 namespace play {
 

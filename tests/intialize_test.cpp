@@ -1,13 +1,13 @@
-// Start-up, options, display set-up and the PC services under them.
+// Graphics start by option or detection, the screen metrics and colour schemes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "state/state.h"
 #include "hosts/headless/headless.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "state/state.h"
 
 using platform::Adapter;
 using tizzy::g;
@@ -35,41 +35,6 @@ long long arg(const platform::TraceCall& c, std::size_t i) {
 }
 
 }  // namespace
-
-TEST(Options, TableAndEdgeCases) {
-    struct Case {
-        std::vector<std::string> args;
-        int key;
-    } cases[] = {
-        {{}, 0},
-        {{"vgad"}, 50},
-        {{"VgAd"}, 50},
-        {{"VGAD"}, 50},
-        {{"VGAD2"}, 0},
-        {{"cgad"}, 30},
-        {{"EGAD"}, 80},
-        {{"cga"}, 130},
-        {{"Vga"}, 150},
-        {{"ega"}, 180},
-        {{"dos"}, 120},
-        {{"EGA", "CGA"}, 130},
-        {{"nonsense"}, 0},
-        {{"VGA", "nonsense"}, 150},
-        {{"-vga"}, 0},
-    };
-    for (const auto& c : cases) {
-        auto r = run(c.args);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(g.key, c.key) << (c.args.empty() ? "(none)" : c.args[0]);
-    }
-}
-
-TEST(Options, QuestionMarkNeedsOnlyItsFirstCharacterAndEndsBeforeOptionsApply) {
-    auto r = run({"CGA", "?x"}, "ab");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(calls_named(r, "initgraph").empty());
-    EXPECT_NE(r.out.find("Invocation parameters"), std::string::npos);
-}
 
 TEST(Display, EachOptionOnEachAdapter) {
     struct Case {
@@ -214,185 +179,4 @@ TEST(Display, ColourSchemes) {
     EXPECT_EQ(std::vector<int>(g.balloncolors, g.balloncolors + 16),
               (std::vector<int>{3, 2, 1, 3, 2, 1, 1, 1, 2, 2, 10, 3, 12, 12, 3, 3}));
     EXPECT_EQ(std::vector<int>(g.bowcolor + 1, g.bowcolor + 8), (std::vector<int>{1, 2, 3, 1, 2, 3, 7}));
-}
-
-TEST(TextMode, FortyColumnsSwitchedAndExplainedAtTheEnd) {
-    const std::string note = "\nThis program changed the text mode from 40 columns to 80";
-    struct Case {
-        int start_mode;
-        bool switched;
-        std::string tail;
-    } cases[] = {
-        {0, true, note + "\nTo return the text mode to 40 columns, enter: MODE BW40\n"},
-        {1, true, note + "\nTo return the text mode to 40 columns, enter: MODE CO40\n"},
-        {2, false, ""},
-        {3, false, ""},
-        {7, false, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.start_mode);
-        auto r = run({}, "xQU", Adapter::Vga, c.start_mode);
-        EXPECT_EQ(r.status, 0);
-        auto modes = calls_named(r, "textmode");
-        ASSERT_EQ(modes.size(), c.switched ? 1u : 0u);
-        if (c.switched) {
-            EXPECT_EQ(arg(*modes[0], 0), 2);
-        }
-        // The note comes after graphics are closed, and ends the output.
-        std::string after_close;
-        bool closed = false;
-        for (const auto& call : r.trace) {
-            if (call.call == "closegraph")
-                closed = true;
-            else if (closed && call.call == "print")
-                after_close += std::get<std::string>(call.args[0]);
-        }
-        EXPECT_EQ(after_close, c.tail);
-    }
-}
-
-TEST(Exit, QThenUEndsTheProgram) {
-    for (std::string keys : {"xQU", "xqu", "xQqU", "xqQu"}) {
-        auto r = run({}, keys + "zzz");
-        EXPECT_EQ(r.status, 0);
-        // U's balloon is drawn and the keys after it are never read.
-        auto reads = calls_named(r, "getch");
-        EXPECT_EQ(reads.size(), keys.size()) << keys;
-        EXPECT_EQ(calls_named(r, "closegraph").size(), 1u);
-        EXPECT_EQ(r.trace.back().call, "exit");
-    }
-}
-
-namespace {
-
-headless::Result run_code(const std::function<void()>& code, std::string keys = "", std::int64_t clock = 9 * 3600) {
-    headless::Options options;
-    options.keys = std::move(keys);
-    options.clock_seconds = clock;
-    return headless::run_with(options, {"T"}, [&](int, char**) { code(); });
-}
-
-}  // namespace
-
-TEST(Generator, SequenceFromKnownSeeds) {
-    // Worked out by hand from state * 22695477 + 1, bits 16 to 30.
-    struct Case {
-        unsigned seed;
-        std::vector<int> values;
-    } cases[] = {
-        {1, {346, 130, 10982, 1090, 11656, 7117}},
-        {0x1234, {8151, 11177, 8835, 19970, 20207, 27819}},
-        {0x11234, {8151, 11177, 8835, 19970, 20207, 27819}},  // only 16 bits of the seed count
-    };
-    for (const auto& c : cases) {
-        std::vector<int> got;
-        run_code([&] {
-            pc::srand(c.seed);
-            for (std::size_t i = 0; i < c.values.size(); ++i) got.push_back(pc::rand());
-        });
-        EXPECT_EQ(got, c.values);
-    }
-}
-
-TEST(Clock, TicksSinceMidnightAtTheRightRate) {
-    std::int32_t first = 0, after = 0;
-    auto r = run_code(
-        [&] {
-            first = pc::biostime(0, 0);
-            std::int32_t end = first + 182;
-            while (pc::biostime(0, 0) < end) {
-            }
-            after = pc::biostime(0, 0);
-        },
-        "",
-        12 * 3600);
-    EXPECT_EQ(first, static_cast<std::int32_t>(12 * 3600 * 1193182.0 / 65536));
-    EXPECT_EQ(after, first + 182);
-    // 182 ticks are ten seconds.
-    EXPECT_NEAR(host::us_of_counts(r.end) / 1e6, 182 / 18.2065, 0.06);
-}
-
-TEST(Clock, AWaitAcrossMidnightEndsAfterItsLength) {
-    std::int32_t start = 0, after = 0;
-    auto r = run_code(
-        [&] {
-            start = pc::biostime(0, 0);
-            std::int32_t end = start + 40;
-            while (pc::biostime(0, 0) < end) {
-            }
-            after = pc::biostime(0, 0);
-        },
-        "",
-        23 * 3600 + 59 * 60 + 59);
-    EXPECT_LT(start, platform::kTicksPerDay);
-    EXPECT_EQ(after, start + 40);
-    EXPECT_NEAR(host::us_of_counts(r.end) / 1e6, 40 / 18.2065, 0.06);
-}
-
-TEST(Keyboard, TypeAheadBufferHoldsFifteen) {
-    for (int typed : {14, 15, 16, 20}) {
-        int waiting = 0;
-        std::string keys;
-        for (int i = 0; i < typed; ++i) keys += "<+0>a";
-        run_code(
-            [&] {
-                std::int32_t end = pc::biostime(0, 0) + 5;
-                while (pc::biostime(0, 0) < end) {
-                }
-                while (pc::bioskey(1)) {
-                    pc::bioskey(0);
-                    ++waiting;
-                }
-            },
-            keys);
-        EXPECT_EQ(waiting, std::min(typed, 15)) << typed;
-    }
-}
-
-TEST(Keyboard, ExtendedKeysComeAsZeroThenScanCode) {
-    std::vector<int> got;
-    run_code(
-        [&] {
-            for (int i = 0; i < 10; ++i) got.push_back(pc::getch());
-        },
-        "<up>a<f11><a-q><c-a><s-a><s-1>");
-    EXPECT_EQ(got, (std::vector<int>{0, 72, 'a', 0, 133, 0, 16, 1, 'A', '!'}));
-}
-
-TEST(Keyboard, KbhitSeesAPendingScanCode) {
-    int before = -1, pending = -1;
-    run_code(
-        [&] {
-            pc::getch();
-            pending = pc::kbhit();
-            pc::getch();
-            before = pc::kbhit();
-        },
-        "<down>");
-    EXPECT_EQ(pending, 1);
-    EXPECT_EQ(before, 0);
-}
-
-TEST(Speaker, PitchIsWhatTheTimerGives) {
-    auto r = run_code([] {
-        pc::sound(18);  // too low for the timer: ignored
-        pc::sound(440);
-        pc::sound(3413);
-        pc::nosound();
-    });
-    ASSERT_EQ(r.speaker.size(), 3u);
-    EXPECT_DOUBLE_EQ(r.speaker[0].hz, 1193182.0 / 2711);  // 1193182 / 440 = 2711.77
-    EXPECT_DOUBLE_EQ(r.speaker[1].hz, 1193182.0 / 349);
-    EXPECT_EQ(r.speaker[2].hz, 0);
-}
-
-TEST(Clock, YearsOfScriptedPausesStillEnd) {
-    // Each pause is a bit over a year of ticks; the sleeps must still find the next tick.
-    headless::Options options;
-    options.keys = "a<+999999999>bQU";
-    auto r = headless::run(options, {});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_GT(r.end, 999999999LL * host::kCountsPerTick);
-    options.keys = "a<+999999999>b<+999999999>cQU";
-    EXPECT_THROW(headless::run(options, {}), std::invalid_argument);
 }

@@ -1,4 +1,4 @@
-// What the toy does when the world around it misbehaves.
+// The clock across midnight: a pop and a rainbow keep their length.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,0 +1,116 @@
+// The command line around the program.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/cli.h"
+#include "hosts/headless/headless.h"
+#include "platform/graphics.h"
+#include "platform/pc.h"
+
+namespace {
+
+struct Process {
+    int status;
+    std::string out;
+};
+
+Process run_binary(const std::string& env, const std::string& args) {
+    std::string command = "env " + env + " " + std::string(TIZZY_BINARY) + " " + args + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+}  // namespace
+
+TEST(CommandLine, HeadlessQuitTracesGraphicsIn640x480x16) {
+    std::string trace = testing::TempDir() + "/qu.jsonl";
+    auto p = run_binary("", "--headless --keys=QU --trace=" + trace);
+    EXPECT_EQ(p.status, 0);
+    std::ifstream in(trace);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::string t = all.str();
+    EXPECT_NE(t.find("\"call\":\"initgraph\",\"args\":[9,2,\"\"],\"ret\":9"), std::string::npos);
+    EXPECT_NE(t.find("\"call\":\"getmaxx\",\"args\":[],\"ret\":639"), std::string::npos);
+    EXPECT_NE(t.find("\"call\":\"getmaxy\",\"args\":[],\"ret\":479"), std::string::npos);
+    EXPECT_NE(t.find("\"call\":\"getmaxcolor\",\"args\":[],\"ret\":15"), std::string::npos);
+}
+
+TEST(CommandLine, PortOptionsAreCheckedAndTheRestGoesToTheProgram) {
+    auto cl = app::parse_command_line({"--headless", "vgad", "--adapter=cga", "?", "--clock=23:59:59", "--epoch=5"});
+    EXPECT_TRUE(cl.headless);
+    EXPECT_EQ(cl.program_args, (std::vector<std::string>{"vgad", "?"}));
+    EXPECT_EQ(cl.adapter, platform::Adapter::Cga);
+    EXPECT_EQ(cl.clock_seconds, 86399);
+    EXPECT_EQ(cl.epoch, 5);
+
+    const char* bad[] = {"--adapter=vga2",
+                         "--clock=24:00:00",
+                         "--clock=9:00",
+                         "--text-mode=4",
+                         "--volume=101",
+                         "--frobnicate",
+                         "--mute=1",
+                         "--keys"};
+    for (const char* b : bad) EXPECT_THROW(app::parse_command_line({"--headless", b}), std::invalid_argument) << b;
+    // Each option belongs to one kind of run.
+    const std::vector<std::string> mixed[] = {
+        {"--clock=10:00:00"},
+        {"--epoch=5"},
+        {"--keys="},
+        {"--keys=a"},
+        {"--trace=t"},
+        {"--headless", "--windowed"},
+        {"--headless", "--mute"},
+        {"--headless", "--volume=5"},
+        {"--headless", "--no-grab"},
+        {"--headless", "--epoch=2147483648"},
+    };
+    for (const auto& m : mixed) EXPECT_THROW(app::parse_command_line(m), std::invalid_argument) << m.back();
+}
+
+TEST(CommandLine, BadInputGetsAMessageAndStatusTwo) {
+    struct Case {
+        std::string args, message;
+    } cases[] = {
+        {"--headless --keys='a<up'", "without '>'"},
+        {"--headless --keys='<nope>'", "unknown key <nope>"},
+        {"--headless --keys='<+x>a'", "number of ticks"},
+        {"--headless --adapter=tandy", "unknown --adapter"},
+        {"--bogus", "unknown option --bogus"},
+    };
+    for (const auto& c : cases) {
+        auto p = run_binary("", c.args);
+        EXPECT_EQ(p.status, 2) << c.args;
+        EXPECT_NE(p.out.find(c.message), std::string::npos) << p.out;
+    }
+}
+
+TEST(CommandLine, HelpAndVersionNeedNoWindow) {
+    struct Case {
+        std::string args, expected;
+    } cases[] = {
+        {"--help", "--windowed"},
+        {"-h", "--windowed"},
+        {"VGA -h", "CGAD"},  // wherever it stands
+        {"--version", "tizzymop 1."},
+        {"-V", "tizzymop 1."},
+    };
+    for (const auto& c : cases) {
+        // With no display, a run that tried to open a window would fail.
+        auto p = run_binary("-u DISPLAY -u WAYLAND_DISPLAY", c.args);
+        EXPECT_EQ(p.status, 0) << c.args << ": " << p.out;
+        EXPECT_NE(p.out.find(c.expected), std::string::npos) << c.args << ": " << p.out;
+    }
+}
