@@ -69,7 +69,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         else if (name == "--no-grab")
             flag(), cl.grab = false, window_only = true;
         else if (name == "--volume")
-            needs(), cl.volume = static_cast<int>(number(name, value, 0, 100)), window_only = true;
+            needs(), cl.volume = static_cast<int>(number(name, value, 0, hosts::kMaxVolume)), window_only = true;
         else if (name == "--keys")
             needs(), cl.keys = value, headless_only = true;
         else if (name == "--trace") {

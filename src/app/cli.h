@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/host_rules.h"
 #include "hosts/headless/headless.h"
 #include "platform/machine.h"
 
@@ -24,7 +25,7 @@ struct CommandLine {
     std::string trace_file;
     // real window
     bool windowed = false;
-    int volume = 30;
+    int volume = hosts::kDefaultVolume;
     bool mute = false;
     bool grab = true;
 

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kRate = 48000, kFrames = 240;
 constexpr double kPeriodUs = 1e6 * kFrames / kRate;
-constexpr std::int64_t kDelayUs = 30'000;
+constexpr std::int64_t kDelayUs = hosts::kSpeakerDelayUs;
 
 // Notes where in the stream each change took effect.
 struct RecordingSynth {

@@ -24,11 +24,6 @@ std::int64_t monotonic_us() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-float SpeakerOut::amplitude_for_volume(int volume) {
-    double v = std::clamp(volume, 0, 100) / 100.0;
-    return static_cast<float>(0.5 * std::pow(v, 1.5));
-}
-
 namespace {
 
 class SdlAudioDevice : public AudioDevice {
@@ -165,7 +160,7 @@ struct SpeakerOut::Shared {
             if (phase == Phase::Idle && !unavailable && (first || want_device) && now >= retry_at_us) {
                 synth = std::make_unique<hosts::SpeakerSynth>(kRate);
                 synth->set_amplitude(amplitude);
-                schedule = std::make_unique<ToneSchedule>(kRate, kDelayUs);
+                schedule = std::make_unique<ToneSchedule>(kRate, hosts::kSpeakerDelayUs);
                 last_fill_us.store(now);
                 set_phase(Phase::Opening);
                 lock.unlock();
@@ -270,7 +265,7 @@ SpeakerOut::~SpeakerOut() {
 void SpeakerOut::start(int volume) {
     if (started_) return;
     started_ = true;
-    shared_->amplitude = amplitude_for_volume(volume);
+    shared_->amplitude = hosts::amplitude_for_volume(volume);
     shared_->silent_since_us = monotonic_us();
     // Signals are for the program's thread, which acts on them; the sound
     // threads, and the sound library's own threads they start, leave them be.

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "hosts/common/host_rules.h"
+
 namespace sdlhost {
 
 std::int64_t monotonic_us();
@@ -30,7 +32,7 @@ public:
 std::unique_ptr<AudioDevice> make_sdl_audio_device();
 
 struct SpeakerTiming {
-    std::int64_t idle_close_us = 5'000'000;  // longer than a child's pause
+    std::int64_t idle_close_us = hosts::kIdleCloseUs;
     // A device call this long, or a stream that asks for nothing this long,
     // means the sound is gone. A sound server may take two seconds to ask
     // for more after the first buffer of a stream.
@@ -63,15 +65,10 @@ public:
     // Changes heard late, for the figures.
     std::int64_t late_changes() const;
 
-    // How long after its stamp a change is heard, beyond the device's own buffering.
-    static constexpr std::int64_t kDelayUs = 30'000;
     static constexpr int kRate = 48000;
     // 5 ms, so a key is heard at once; a whole number of milliseconds, which
     // drivers that pace themselves by the millisecond (disk) keep in time.
     static constexpr int kFrames = 240;
-
-    // Peak of the square wave for a volume of 0..100: gentle at the default.
-    static float amplitude_for_volume(int volume);
 
     struct Shared;
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/host_rules.h"
 #include "hosts/common/render.h"
 #include "hosts/sdl/audio.h"
 #include "hosts/sdl/display.h"
@@ -27,8 +28,6 @@ namespace sdlhost {
 
 namespace {
 
-// The VGA cursor changes every 16 frames of its 70.086 Hz refresh.
-constexpr std::int64_t kBlinkUs = 228'290;
 // A close request this soon after Alt+F4 is the system acting on the key.
 constexpr std::int64_t kAltF4CloseUs = 500'000;
 constexpr std::int64_t kPumpIntervalUs = 1'000;
@@ -74,8 +73,8 @@ struct SdlHost::Impl {
 
     std::int64_t now() const { return monotonic_us() - start_us; }
     bool showing_text() const { return shown && !graphics; }
-    bool cursor_phase(std::int64_t t) const { return (t / kBlinkUs) % 2 == 0; }
-    std::int64_t next_blink(std::int64_t t) const { return (t / kBlinkUs + 1) * kBlinkUs; }
+    bool cursor_phase(std::int64_t t) const { return (t / hosts::kBlinkUs) % 2 == 0; }
+    std::int64_t next_blink(std::int64_t t) const { return (t / hosts::kBlinkUs + 1) * hosts::kBlinkUs; }
 
     void draw_text() {
         cursor_drawn = cursor_phase(now());

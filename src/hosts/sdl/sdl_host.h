@@ -5,13 +5,14 @@
 #include <functional>
 #include <memory>
 
+#include "hosts/common/host_rules.h"
 #include "platform/host.h"
 
 namespace sdlhost {
 
 struct Options {
     bool windowed = false;
-    int volume = 30;
+    int volume = hosts::kDefaultVolume;
     bool mute = false;
     bool grab = true;
 };

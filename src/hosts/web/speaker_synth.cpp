@@ -3,21 +3,13 @@
 // cannot share the program's memory without cross-origin isolation.
 #include <emscripten.h>
 
-#include <algorithm>
-#include <cmath>
-
+#include "hosts/common/host_rules.h"
 #include "hosts/common/synth.h"
 
 namespace {
 
 hosts::SpeakerSynth* g_synth = nullptr;
 float g_block[128];
-
-// The desktop's volume curve: gentle at the default of 30.
-float amplitude_for_volume(int volume) {
-    double v = std::clamp(volume, 0, 100) / 100.0;
-    return static_cast<float>(0.5 * std::pow(v, 1.5));
-}
 
 }  // namespace
 
@@ -26,7 +18,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void speaker_open(int sample_rate, int volume) {
     delete g_synth;
     g_synth = new hosts::SpeakerSynth(sample_rate);
-    g_synth->set_amplitude(amplitude_for_volume(volume));
+    g_synth->set_amplitude(hosts::amplitude_for_volume(volume));
 }
 
 EMSCRIPTEN_KEEPALIVE void speaker_set(double hz) {
