@@ -118,6 +118,43 @@ TEST(RenderScreen, CursorIsAnUnderlineWhereTheNextCharacterGoes) {
     EXPECT_EQ(lit_on - lit_off, 2 * 8);
 }
 
+// A blink sends only the cursor's rectangle: everything the two phases
+// differ in must lie inside it, wherever the cursor is and whatever it is over.
+TEST(RenderScreen, TheTwoBlinkPhasesDifferOnlyInTheCursorRect) {
+    struct Case {
+        int column, row;
+        unsigned char under;  // the character the cursor is over
+        bool lit;             // whether the phases differ at all
+    };
+    const Case cases[] = {
+        {0, 0, ' ', true},
+        {79, 24, ' ', true},
+        {40, 12, 0xC4, true},
+        {3, 7, 'g', true},
+        {0, 25, ' ', false},
+    };
+    for (const Case& c : cases) {
+        TextScreen text;
+        if (c.row < 25) text.put(c.column, c.row, c.under);
+        host::Screen s = text.screen();
+        s.cursor_column = c.column;
+        s.cursor_row = c.row;
+        hosts::Image on = hosts::render_screen(s, true), off = hosts::render_screen(s, false);
+        const hosts::Rect r = hosts::cursor_rect(s);
+        int differ = 0;
+        for (int y = 0; y < on.height; ++y) {
+            for (int x = 0; x < on.width; ++x) {
+                if (on.at(x, y) == off.at(x, y)) continue;
+                ++differ;
+                EXPECT_TRUE(x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h)
+                    << "(" << x << ", " << y << ") outside the cursor at " << c.column << ", " << c.row;
+            }
+        }
+        EXPECT_EQ(differ > 0, c.lit) << c.column << ", " << c.row;
+        EXPECT_EQ(r.w > 0, c.lit) << c.column << ", " << c.row;
+    }
+}
+
 TEST(RenderScreen, GraphicsShowColourNumbersThroughThePalette) {
     const int w = 640, h = 350;
     std::vector<std::uint8_t> fb(static_cast<std::size_t>(w) * h, 0);

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/sdl/layout.h"
+#include "hosts/common/layout.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ Sample sample(int i, int n, int src, int scale) {
 
 Picture expected(const Picture& src, int out_w, int out_h) {
     Picture e{out_w, out_h, std::vector<std::uint32_t>(static_cast<std::size_t>(out_w) * out_h, 0)};
-    sdlhost::Layout l = sdlhost::plan_layout(src.w, src.h, out_w, out_h);
-    const sdlhost::Rect& d = l.dest;
+    hosts::Layout l = hosts::plan_layout(src.w, src.h, out_w, out_h);
+    const hosts::Rect& d = l.dest;
     for (int y = 0; y < d.h; ++y) {
         Sample sy = sample(y, d.h, src.h, l.scale_y);
         for (int x = 0; x < d.w; ++x) {

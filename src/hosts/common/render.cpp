@@ -6,10 +6,6 @@ namespace {
 
 #include "hosts/common/font_cp437.inc"
 
-constexpr std::uint32_t rgb(const host::Rgb& c) {
-    return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
-}
-
 // Text attributes show the VGA's default colours.
 constexpr auto kTextColors = [] {
     std::array<std::uint32_t, 16> colors{};
@@ -21,8 +17,7 @@ Image render_graphics(const host::Screen& s) {
     Image image{s.width, s.height, {}};
     image.pixels.resize(static_cast<std::size_t>(s.width) * s.height);
     if (!s.pixels) return image;
-    std::uint32_t lut[16];
-    for (int i = 0; i < 16; ++i) lut[i] = rgb(s.palette[i]);
+    const auto lut = palette_pixels(s);
     for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = lut[s.pixels[i] & 0x0F];
     return image;
 }
@@ -56,6 +51,21 @@ Image render_text(const host::Screen& s, bool cursor_on) {
 }
 
 }  // namespace
+
+std::array<std::uint32_t, 16> palette_pixels(const host::Screen& s) {
+    std::array<std::uint32_t, 16> lut{};
+    for (std::size_t i = 0; i < lut.size(); ++i) lut[i] = rgb(s.palette[i]);
+    return lut;
+}
+
+Rect cursor_rect(const host::Screen& s) {
+    if (s.graphics || s.cursor_row < 0 || s.cursor_row >= s.rows || s.cursor_column < 0 || s.cursor_column >= s.columns)
+        return {};
+    return {s.cursor_column * kCellWidth,
+            s.cursor_row * kCellHeight + kCursorFirstRow,
+            kCellWidth,
+            kCursorLastRow - kCursorFirstRow + 1};
+}
 
 Image render_screen(const host::Screen& screen, bool cursor_on) {
     return screen.graphics ? render_graphics(screen) : render_text(screen, cursor_on);

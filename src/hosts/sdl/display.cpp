@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hosts/sdl/layout.h"
 #include "hosts/sdl/pixel_sink.h"
 #include "hosts/sdl/window_identity.h"
 
@@ -15,8 +14,27 @@ namespace sdlhost {
 namespace {
 
 constexpr int kWindowWidth = 960, kWindowHeight = 720;
-constexpr std::uint32_t rgb(const host::Rgb& c) {
-    return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+
+// Brings was up to now, row by row, copying only each changed row's span
+// and telling on_span(at, a, b) of it (at: the row's first pixel); returns
+// the rectangle that changed.
+template <typename Pixel, typename OnSpan>
+Rect copy_changes(const Pixel* now, Pixel* was, int width, int height, OnSpan on_span) {
+    int x0 = width, x1 = 0, y0 = height, y1 = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * width;
+        const Pixel* n = now + at;
+        Pixel* w = was + at;
+        if (std::memcmp(n, w, static_cast<std::size_t>(width) * sizeof(Pixel)) == 0) continue;
+        int a = 0, b = width;
+        while (n[a] == w[a]) ++a;
+        while (n[b - 1] == w[b - 1]) --b;
+        std::memcpy(w + a, n + a, static_cast<std::size_t>(b - a) * sizeof(Pixel));
+        on_span(at, a, b);
+        x0 = std::min(x0, a), x1 = std::max(x1, b);
+        y0 = std::min(y0, y), y1 = y + 1;
+    }
+    return x0 < x1 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
 }
 
 }  // namespace
@@ -119,8 +137,7 @@ void Display::release_grab() {
 
 void Display::show_graphics(const host::Screen& s) {
     if (s.width <= 0 || s.height <= 0) return;
-    std::array<std::uint32_t, 16> palette{};
-    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = rgb(s.palette[i]);
+    const std::array<std::uint32_t, 16> palette = hosts::palette_pixels(s);
     const std::size_t n = static_cast<std::size_t>(s.width) * s.height;
     const bool fresh = !graphics_ || blinking_ || s.width != width_ || s.height != height_ || palette != palette_ ||
                        indices_.size() != n;
@@ -140,24 +157,13 @@ void Display::show_graphics(const host::Screen& s) {
     }
     if (!s.pixels) return;
     // Only the rows that changed are recoloured, and only their changed span.
-    int x0 = width_, x1 = 0, y0 = height_, y1 = 0;
-    for (int y = 0; y < height_; ++y) {
-        const std::size_t at = static_cast<std::size_t>(y) * width_;
-        const std::uint8_t* now = s.pixels + at;
-        std::uint8_t* was = indices_.data() + at;
-        if (std::memcmp(now, was, static_cast<std::size_t>(width_)) == 0) continue;
-        int a = 0, b = width_;
-        while (now[a] == was[a]) ++a;
-        while (now[b - 1] == was[b - 1]) --b;
-        std::memcpy(was + a, now + a, static_cast<std::size_t>(b - a));
-        for (int x = a; x < b; ++x) picture_[at + x] = palette_[now[x] & 0x0F];
-        x0 = std::min(x0, a), x1 = std::max(x1, b);
-        y0 = std::min(y0, y), y1 = y + 1;
-    }
-    if (x0 < x1) send({x0, y0, x1 - x0, y1 - y0});
+    Rect changed = copy_changes(s.pixels, indices_.data(), width_, height_, [&](std::size_t at, int a, int b) {
+        for (int x = a; x < b; ++x) picture_[at + x] = palette_[s.pixels[at + x] & 0x0F];
+    });
+    if (changed.w > 0) send(changed);
 }
 
-void Display::show_blinking(hosts::Image cursor_on, hosts::Image cursor_off, bool on) {
+void Display::show_blinking(hosts::Image cursor_on, hosts::Image cursor_off, bool on, const Rect& cursor) {
     blink_images_[0] = std::move(cursor_off);
     blink_images_[1] = std::move(cursor_on);
     const bool fresh = !blinking_;
@@ -166,20 +172,7 @@ void Display::show_blinking(hosts::Image cursor_on, hosts::Image cursor_off, boo
     if (fresh) width_ = height_ = 0;
     cursor_on_ = on;
     show_rgb(blink_images_[on ? 1 : 0]);
-    // where the two differ: the cursor's cell, all a blink has to send
-    blink_rect_ = {};
-    const hosts::Image &a = blink_images_[0], &b = blink_images_[1];
-    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) return;
-    int x0 = a.width, x1 = 0, y0 = a.height, y1 = 0;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * a.width + x;
-            if (a.pixels[i] == b.pixels[i]) continue;
-            x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
-            y0 = std::min(y0, y), y1 = y + 1;
-        }
-    }
-    if (x0 < x1) blink_rect_ = {x0, y0, x1 - x0, y1 - y0};
+    blink_rect_ = cursor;
 }
 
 void Display::blink(bool on) {
@@ -208,19 +201,8 @@ void Display::show_rgb(const hosts::Image& image) {
         send_all();
         return;
     }
-    int x0 = width_, x1 = 0, y0 = height_, y1 = 0;
-    for (int y = 0; y < height_; ++y) {
-        const std::uint32_t* now = image.pixels.data() + static_cast<std::size_t>(y) * width_;
-        std::uint32_t* was = picture_.data() + static_cast<std::size_t>(y) * width_;
-        if (std::memcmp(now, was, static_cast<std::size_t>(width_) * 4) == 0) continue;
-        int a = 0, b = width_;
-        while (now[a] == was[a]) ++a;
-        while (now[b - 1] == was[b - 1]) --b;
-        std::memcpy(was + a, now + a, static_cast<std::size_t>(b - a) * 4);
-        x0 = std::min(x0, a), x1 = std::max(x1, b);
-        y0 = std::min(y0, y), y1 = y + 1;
-    }
-    if (x0 < x1) send({x0, y0, x1 - x0, y1 - y0});
+    Rect changed = copy_changes(image.pixels.data(), picture_.data(), width_, height_, [](std::size_t, int, int) {});
+    if (changed.w > 0) send(changed);
 }
 
 // Plans the scaling for the window's present size; true when it changed.

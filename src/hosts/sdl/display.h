@@ -34,9 +34,9 @@ public:
 
     // The graphics screen: colour numbers through the palette.
     void show_graphics(const host::Screen& screen);
-    // A text screen: the picture with the cursor and without. Both are
-    // composed once, so a blink only sends the cursor's cell.
-    void show_blinking(hosts::Image cursor_on, hosts::Image cursor_off, bool on);
+    // A text screen: the picture with the cursor and without, and where
+    // they differ. Both are composed once, so a blink only sends the cursor.
+    void show_blinking(hosts::Image cursor_on, hosts::Image cursor_off, bool on, const Rect& cursor);
     void blink(bool on);
     // After the window was exposed or resized: everything again.
     void redraw();
@@ -69,7 +69,7 @@ private:
     bool blinking_ = false;
     bool cursor_on_ = false;
     hosts::Image blink_images_[2];  // [0] without the cursor, [1] with it
-    Rect blink_rect_;               // where they differ
+    Rect blink_rect_;               // the cursor: where they differ
 
     Scaler scaler_;
     bool planned_ = false;

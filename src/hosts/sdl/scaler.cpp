@@ -48,7 +48,7 @@ void Scaler::plan(int src_w, int src_h, int out_w, int out_h) {
     src_h_ = src_h;
     out_w_ = out_w;
     out_h_ = out_h;
-    layout_ = plan_layout(src_w, src_h, out_w, out_h);
+    layout_ = hosts::plan_layout(src_w, src_h, out_w, out_h);
     xs_ = plan_taps(src_w, layout_.scale_x, layout_.dest.w);
     ys_ = plan_taps(src_h, layout_.scale_y, layout_.dest.h);
     for (auto& l : lines_) l.assign(static_cast<std::size_t>(layout_.dest.w), 0);

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "hosts/sdl/layout.h"
+#include "hosts/common/layout.h"
 
 namespace sdlhost {
+
+using hosts::Layout;
+using hosts::Rect;
 
 class Scaler {
 public:

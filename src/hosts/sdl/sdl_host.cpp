@@ -78,7 +78,10 @@ struct SdlHost::Impl {
 
     void draw_text() {
         cursor_drawn = cursor_phase(now());
-        display.show_blinking(hosts::render_screen(text, true), hosts::render_screen(text, false), cursor_drawn);
+        display.show_blinking(hosts::render_screen(text, true),
+                              hosts::render_screen(text, false),
+                              cursor_drawn,
+                              hosts::cursor_rect(text));
     }
 
     void present(const host::Screen& s) {

@@ -1,5 +1,5 @@
 // Where each mode's picture lands in the window.
-#include "hosts/sdl/layout.h"
+#include "hosts/common/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ namespace {
 TEST(Layout, FourByThreeCentredWithWholePixelScale) {
     struct Case {
         int src_w, src_h, out_w, out_h;
-        sdlhost::Rect dest;
+        hosts::Rect dest;
         int sx, sy;
     };
     const Case cases[] = {
@@ -21,7 +21,7 @@ TEST(Layout, FourByThreeCentredWithWholePixelScale) {
         {720, 400, 640, 480, {0, 0, 640, 480}, 1, 2},       // narrower than the mode
     };
     for (const Case& c : cases) {
-        sdlhost::Layout l = sdlhost::plan_layout(c.src_w, c.src_h, c.out_w, c.out_h);
+        hosts::Layout l = hosts::plan_layout(c.src_w, c.src_h, c.out_w, c.out_h);
         EXPECT_EQ(l.dest, c.dest) << c.src_w << "x" << c.src_h << " in " << c.out_w << "x" << c.out_h;
         EXPECT_EQ(l.scale_x, c.sx) << c.src_w << "x" << c.src_h << " in " << c.out_w << "x" << c.out_h;
         EXPECT_EQ(l.scale_y, c.sy) << c.src_w << "x" << c.src_h << " in " << c.out_w << "x" << c.out_h;
@@ -34,8 +34,8 @@ TEST(Layout, FourByThreeCentredWithWholePixelScale) {
 }
 
 TEST(Layout, NoWindowNoPicture) {
-    sdlhost::Layout l = sdlhost::plan_layout(640, 480, 0, 0);
-    EXPECT_EQ(l.dest, (sdlhost::Rect{0, 0, 0, 0}));
+    hosts::Layout l = hosts::plan_layout(640, 480, 0, 0);
+    EXPECT_EQ(l.dest, (hosts::Rect{0, 0, 0, 0}));
     EXPECT_EQ(l.scale_x, 1);
 }
 

@@ -1,9 +1,10 @@
-// Where a mode's picture goes in the window: the biggest 4:3 rectangle that
+// Where a mode's picture goes on the screen: the biggest 4:3 rectangle that
 // fits, centred, black around it; and by how many whole pixels to blow it up
-// before the last, smooth, step down to that size.
+// before the last, smooth, step down to that size. The window and the page
+// both place their picture by it.
 #pragma once
 
-namespace sdlhost {
+namespace hosts {
 
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
@@ -11,7 +12,7 @@ struct Rect {
 };
 
 struct Layout {
-    Rect dest;                     // the 4:3 picture in window pixels
+    Rect dest;                     // the 4:3 picture in screen pixels
     int scale_x = 1, scale_y = 1;  // whole-pixel enlargement, at least the picture's size
 };
 
@@ -34,4 +35,4 @@ inline Layout plan_layout(int src_w, int src_h, int out_w, int out_h) {
     return l;
 }
 
-}  // namespace sdlhost
+}  // namespace hosts
