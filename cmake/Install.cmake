@@ -1,5 +1,6 @@
 # Installing the toy as a desktop game: the binary, the menu entry with its
-# icons, the man page, the AppStream metainfo and the child's X session.
+# icons, the man page, the AppStream metainfo, the child's X session, the
+# settings file and the README with its examples.
 #
 # Also run as a script (cmake -DIN=... -DOUT=... -P Install.cmake) to turn
 # the window icon's PNG into bytes the program is built with.
@@ -52,6 +53,19 @@ install(TARGETS tizzymop RUNTIME DESTINATION "${TIZZY_INSTALL_BINDIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/data/tizzymop.6" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 install(FILES "${PROJECT_SOURCE_DIR}/data/org.tizzymop.tizzymop.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+# The X server's file that stops Ctrl+Alt+Fn is an example to copy: it holds
+# for every session of the machine, so the parent decides.
+install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/data/examples/50-no-vt-switch.conf" DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples")
+# The settings file, all commented, where the toy reads it: /etc. An install
+# under another prefix (/usr/local) leaves /etc alone and puts it with the
+# examples, to copy by hand.
+if(CMAKE_INSTALL_FULL_SYSCONFDIR STREQUAL "/etc")
+  install(FILES "${PROJECT_SOURCE_DIR}/data/tizzymop.conf" DESTINATION "/etc")
+else()
+  install(FILES "${PROJECT_SOURCE_DIR}/data/tizzymop.conf" DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples")
+endif()
 
 # The menu entry and the session name the binary by its full path, so a
 # display manager finds it whatever its PATH. The path is only known once

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <utility>
 
 namespace app {
 
@@ -27,8 +28,8 @@ std::int64_t clock_value(const std::string& value) {
 
 }  // namespace
 
-CommandLine parse_command_line(const std::vector<std::string>& args) {
-    CommandLine cl;
+CommandLine parse_command_line(const std::vector<std::string>& args, CommandLine base) {
+    CommandLine cl = std::move(base);
     bool headless_only = false;  // something only a headless run can use
     bool window_only = false;
     for (const auto& arg : args) {

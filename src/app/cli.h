@@ -32,8 +32,9 @@ struct CommandLine {
     std::vector<std::string> program_args;
 };
 
+// The options over base (the defaults, or the settings files' values).
 // Throws std::invalid_argument with a message for the user.
-CommandLine parse_command_line(const std::vector<std::string>& args);
+CommandLine parse_command_line(const std::vector<std::string>& args, CommandLine base = {});
 
 std::string usage_text();
 

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
 
 #include "app/cli.h"
+#include "app/settings.h"
 #include "frame/frame.h"
 #include "hosts/headless/headless.h"
 #include "platform/run.h"
@@ -83,8 +85,14 @@ int run_window(const app::CommandLine& cl) {
 int main(int argc, char** argv) {
     hold_standard_files();
     app::CommandLine cl;
+    std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        cl = app::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+        cl = app::parse_command_line(args);
+        // A headless run's result never depends on the machine's settings.
+        if (!cl.headless && !cl.help && !cl.version) {
+            auto files = app::settings_files("", std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+            cl = app::parse_command_line(args, app::with_settings(app::read_settings_files(files, std::cerr)));
+        }
     } catch (const std::invalid_argument& e) {
         std::cerr << "tizzymop: " << e.what() << '\n';
         return 2;

@@ -46,6 +46,8 @@ promised() {  # promised BINDIR MAN_SUFFIX
     echo "share/icons/hicolor/scalable/apps/tizzymop.svg"
     echo "share/man/man6/tizzymop.6$2"
     echo "share/metainfo/org.tizzymop.tizzymop.metainfo.xml"
+    echo "share/doc/tizzymop/README.md$2"
+    echo "share/doc/tizzymop/examples/50-no-vt-switch.conf"
 }
 
 # The checks a tree of installed files must pass, the package's or cmake's.
@@ -102,6 +104,7 @@ check "lintian --fail-on error,warning" test "$status" = 0
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$work/deb-files"
 {
     promised games .gz | sed 's|^|usr/|'
+    echo etc/tizzymop.conf
     echo usr/share/doc/tizzymop/copyright
     echo usr/share/doc/tizzymop/changelog.gz
 } | sort >"$work/deb-promised"
@@ -110,6 +113,8 @@ if diff "$work/deb-promised" "$work/deb-files" >"$work/deb-diff"; then
 else
     fail "package file list (< promised, > in the package): $(cat "$work/deb-diff")"
 fi
+check "/etc/tizzymop.conf is a conffile, so an upgrade keeps a parent's changes" \
+    test "$(dpkg-deb -I "$deb" conffiles 2>&1)" = /etc/tizzymop.conf
 check "the copyright file keeps the font's notice" \
     sh -c "dpkg-deb --fsys-tarfile '$deb' | tar -xOf - ./usr/share/doc/tizzymop/copyright | grep -q 'Dmitry Bolkhovityanov'"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -168,7 +173,10 @@ else
     fail "cmake --install: $(cat "$work/install.out")"
 fi
 (cd "$stage/usr/local" && find . -type f | sed 's|^\./||' | sort) >"$work/staged-files"
-promised bin "" | sort >"$work/staged-promised"
+{
+    promised bin ""
+    echo share/doc/tizzymop/examples/tizzymop.conf  # not in /etc: the prefix is not /usr
+} | sort >"$work/staged-promised"
 if diff "$work/staged-promised" "$work/staged-files" >"$work/staged-diff"; then
     pass "the staged install holds exactly what the rules promise"
 else
@@ -193,11 +201,22 @@ cmake --install build-pkg --prefix "$prefix" >/dev/null 2>&1
 # shellcheck disable=SC2046
 c++ -std=c++20 -o "$work/cursor_probe" tests/package/cursor_probe.cpp $(pkg-config --cflags --libs xfixes x11) ||
     fail "the cursor probe does not build"
+# shellcheck disable=SC2046
+c++ -std=c++20 -O2 -Isrc -o "$work/picture_check" tests/sdl/picture_check.cpp $(pkg-config --cflags --libs x11 libpng) ||
+    fail "the picture check does not build"
+# The child's account has a settings file of its own that mutes the toy and
+# picks CGA: the start screen must be CGA's, and no sound may be played.
+mkdir -p "$work/config/tizzymop"
+printf '# for the child\nmute = yes\ndisplay = CGA\n' >"$work/config/tizzymop/tizzymop.conf"
+"$prefix/bin/tizzymop" --headless --keys="<shot $work/intro-cga.png>" CGA >/dev/null
+"$prefix/bin/tizzymop" --headless --keys="<shot $work/intro-vga.png>" >/dev/null
 session_cmd=$(sed -n 's/^Exec=//p' "$prefix/share/xsessions/tizzymop.desktop")
 # shellcheck source=../xserver.sh
 . tests/xserver.sh
 display=$(free_display) || { fail "no free X display"; finish; }
-export DISPLAY=$display XDG_RUNTIME_DIR=$work SDL_AUDIODRIVER=dummy
+export DISPLAY=$display XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config
+# SDL's disk driver writes what would be played to a file.
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/sound.raw
 # The session's command as it stands, with a note of its pid and status.
 # shellcheck disable=SC2016,SC2086
 xinit /bin/sh -c '"$@" & echo $! >"$XDG_RUNTIME_DIR/toy.pid"; wait $!; echo $? >"$XDG_RUNTIME_DIR/toy.status"' \
@@ -244,6 +263,9 @@ fi
 check "the window's icon is the balloon (${icon[0]:-none} x ${icon[1]:-none})" test "$icon_ok" = yes
 
 check "the pointer is hidden" test "$("$work/cursor_probe")" = hidden
+said=$("$work/picture_check" 5000 "$work/intro-cga.png" "$work/intro-vga.png")
+check "the settings file's display = CGA: the start screen is CGA's ($said)" \
+    test "${said#matches "$work"/intro-cga.png}" != "$said"
 if [ -n "$grab_probe" ]; then
     check "the toy holds the keyboard" test "$("$grab_probe")" = held
 fi
@@ -260,6 +282,8 @@ sleep 1
 shot balloons
 changed=$(compare -metric AE "$work/play.png" "$work/balloons.png" null: 2>&1 | cut -d' ' -f1)
 check "keys typed by XTEST draw balloons ($changed pixels changed)" test "${changed%.*}" -gt 1000 2>/dev/null
+silent() { [ ! -e "$1" ] || [ -z "$(tr -d '\000' <"$1" | head -c 1)" ]; }
+check "the settings file's mute = yes: no sound reached the sound device" silent "$work/sound.raw"
 
 # What a desktop would act on is only keys to the toy.
 for keys in super alt+Tab alt+F4; do
