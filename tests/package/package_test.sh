@@ -131,6 +131,23 @@ for module in $(cat CMakeLists.txt $(find src -name CMakeLists.txt -not -path "s
 done
 if [ -z "$missing" ]; then pass "Build-Depends names every pkg-config module the build needs"; else fail "not in Build-Depends:$missing"; fi
 
+# What scripts/setup-debian --package installs, and so what scripts/build-deb
+# brings in, meets the package's build dependencies, with and without the
+# tests: dpkg-checkbuilddeps against a dpkg database of only those packages.
+for profile in "" nocheck; do
+    admin=$work/admin-${profile:-check}
+    mkdir -p "$admin"
+    for p in $(DEB_BUILD_OPTIONS=$profile DEB_BUILD_PROFILES='' scripts/setup-debian --package --list); do
+        dpkg-query --status "$p" && echo
+    done >"$admin/status" 2>"$work/admin.err"
+    out=$(dpkg-checkbuilddeps --admindir="$admin" ${profile:+-P "$profile"} debian/control 2>&1)
+    if [ $? = 0 ] && [ ! -s "$work/admin.err" ]; then
+        pass "setup-debian --package meets Build-Depends${profile:+ with $profile}"
+    else
+        fail "setup-debian --package${profile:+ with $profile}: $out $(cat "$work/admin.err")"
+    fi
+done
+
 mkdir -p "$work/deb"
 dpkg-deb -x "$deb" "$work/deb"
 check_tree "$work/deb" /usr games package
