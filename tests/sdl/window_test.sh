@@ -103,6 +103,34 @@ else
     kill "$toy_pid" 2>/dev/null
 fi
 
+# --- the key log: only when asked for, a line a key, a window event, the start
+if TIZZYMOP_KEY_LOG=$work/keys.log start_toy; then
+    sleep 0.5
+    key a shift+b Up
+    sleep 0.5
+    if grep -q " start driver=x11 path=x11" "$work/keys.log" &&
+        grep -Eq "^[0-9]+ key A sc=4 mod=0x0$" "$work/keys.log" &&
+        grep -Eq "^[0-9]+ key B sc=5 mod=0x1$" "$work/keys.log" &&
+        grep -Eq "^[0-9]+ key Up sc=82 mod=0x0$" "$work/keys.log" &&
+        grep -Eq "^[0-9]+ window (shown|exposed|focus_gained) -?[0-9]+ -?[0-9]+$" "$work/keys.log"; then
+        pass "the key log has the start, each key and the window's events"
+    else
+        fail "key log: $(cat "$work/keys.log" 2>&1)"
+    fi
+    key q u
+    end_status
+    # the key log's monotonic clock is the system's: its lines are in the past
+    first=$(head -c 20 "$work/keys.log" | cut -d' ' -f1)
+    up_us=$(awk '{ printf "%d", $1 * 1000000 }' /proc/uptime)
+    if [ "$status" = 0 ] && [ -n "$first" ] && [ "$first" -le "$up_us" ] && [ "$first" -gt $((up_us - 60000000)) ]; then
+        pass "key log times are the monotonic clock's microseconds"
+    else
+        fail "key log times: first $first, now $up_us, status $status"
+    fi
+else
+    fail "no window with the key log: $(cat "$work/err.txt")"
+fi
+
 # --- the window manager's close
 if [ -n "$wm_close" ]; then
     if start_toy; then

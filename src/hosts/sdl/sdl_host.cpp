@@ -21,6 +21,7 @@
 #include "hosts/sdl/end_signals.h"
 #include "hosts/sdl/focus_guard.h"
 #include "hosts/sdl/instance_lock.h"
+#include "hosts/sdl/key_log.h"
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/window_identity.h"
 
@@ -52,6 +53,7 @@ struct SdlHost::Impl {
     Display display;
     SpeakerOut sound;
     FocusGuard focus;
+    KeyLog log;
     int sound_volume = -1;  // -1: muted
     bool sound_started = false;
     std::int64_t start_us = monotonic_us();
@@ -150,8 +152,14 @@ struct SdlHost::Impl {
             case SDL_QUIT:  // SIGTERM, SIGINT, the session ending
                 quit();
                 break;
-            case SDL_WINDOWEVENT: window_event(e.window); break;
-            case SDL_KEYDOWN: key_down(e.key); break;
+            case SDL_WINDOWEVENT:
+                log.window(e.window);
+                window_event(e.window);
+                break;
+            case SDL_KEYDOWN:
+                log.key(e.key.keysym);
+                key_down(e.key);
+                break;
             case SDL_TEXTINPUT:
                 if (accept_late_text) add_keys(keystrokes_for_text(e.text.text));
                 break;
@@ -326,6 +334,12 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
         return 1;
     }
     SDL_StartTextInput();
+    if (impl->log.on()) {
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(impl->display.window(), &w, &h);
+        impl->log.start(std::string("driver=") + SDL_GetCurrentVideoDriver() + " path=" + impl->display.path() +
+                        " size=" + std::to_string(w) + "x" + std::to_string(h));
+    }
     if (!options.mute) impl->sound_volume = options.volume;
 
     SdlHost host(std::move(impl));

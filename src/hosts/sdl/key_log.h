@@ -1,0 +1,36 @@
+// A record of what reached the toy, for the tests that put it under a
+// desktop: each key press, each window event, and a line once the window is
+// up. Written only when TIZZYMOP_KEY_LOG names a file, appended a line at a
+// time so that a reader sees each line as it happens.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+
+namespace sdlhost {
+
+class KeyLog {
+public:
+    KeyLog();
+    ~KeyLog();
+    KeyLog(const KeyLog&) = delete;
+    KeyLog& operator=(const KeyLog&) = delete;
+
+    bool on() const { return file_ != nullptr; }
+    // Once the window is up: which video driver and which way to the screen.
+    void start(const std::string& facts);
+    void key(const SDL_Keysym& key);
+    void window(const SDL_WindowEvent& w);
+    // Anything else worth a line, e.g. the keyboard taken back.
+    void note(const std::string& what);
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+// The name a window event goes by in the log.
+const char* window_event_name(Uint8 event);
+
+}  // namespace sdlhost
