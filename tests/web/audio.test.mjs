@@ -44,6 +44,56 @@ test('audio is locked until a letter, not by Shift, Ctrl or Escape, and its note
   }
 });
 
+// The key that unlocks the sound and plays a note itself: an extended key
+// on the intro (its 0 read there, its scan code then read by play) or a
+// letter after Escape, which passes the intro and is no gesture. The note
+// waits for the stream to start and must still be heard whole. Fresh loads
+// each, since how long the stream takes to start varies.
+const kFirstKeys = [['ArrowUp'], ['ArrowDown'], ['F1'], ['PageDown'], ['Escape', 'a']];
+const kLoads = 10;
+
+test('the note of the key that starts the sound is heard whole', async () => {
+  const page = await env.browser.newPage({ viewport: { width: 320, height: 240 } });
+  const errors = [];
+  let lines = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => lines.push(m.text()));
+  try {
+    for (const keys of kFirstKeys) {
+      const key = keys.join(' ');
+      for (let load = 0; load < kLoads; load++) {
+        lines = [];
+        await page.goto(env.url + '?epoch=631152000');
+        await line(lines, 'audio suspended');
+        await line(lines, 'first frame');
+        for (const k of keys) await page.keyboard.press(k);
+        // The note's end applied in the audio thread, or the page's view of why not.
+        await page.waitForFunction(() => {
+          const on = Tizzy.sounds.findIndex((s) => s.hz > 0);
+          const off = Tizzy.sounds.findIndex((s, i) => i > on && s.hz === 0);
+          return on >= 0 && off > on && Tizzy.played.length > off;
+        }, null, { timeout: 5000, polling: 10 }).catch(() => {});
+        const { sounds, scheduled, played } = await page.evaluate(() =>
+          ({ sounds: Tizzy.sounds, scheduled: Tizzy.scheduled, played: Tizzy.played }));
+        const what = `${key}, load ${load}: ${JSON.stringify({ sounds, scheduled, played })} ${lines.join(' | ')}`;
+        const on = sounds.findIndex((s) => s.hz > 0);
+        const off = sounds.findIndex((s, i) => i > on && s.hz === 0);
+        assert.ok(on >= 0 && off > on && played.length > off, `no whole note: ${what}`);
+        const made = sounds[off].at - sounds[on].at;
+        assert.equal(scheduled.length, sounds.length, what);
+        for (let i = 1; i < scheduled.length; i++) assert.ok(scheduled[i].at >= scheduled[i - 1].at, `stamp ${i} went back: ${what}`);
+        for (const [name, got] of [['sent', scheduled], ['played', played]]) {
+          const ms = (got[off].at - got[on].at) * 1000;
+          assert.ok(Math.abs(ms - made) < 1, `${name} ${ms} ms long, made ${made} ms: ${what}`);
+        }
+      }
+    }
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
 const kRate = 48000;
 const kLead = 0.05;  // seconds of silence rendered before the first change
 

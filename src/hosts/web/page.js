@@ -19,6 +19,7 @@
     keys: [],         // BIOS words handed to the program, in order
     sounds: [],       // { hz, at } as the program asked, at in page milliseconds
     scheduled: [],    // { hz, at } sent to the audio thread, at in context seconds
+    played: [],       // { hz, at } as the audio thread applied them, at in context seconds
     traceLines: [],
     waitingForKey: false,
     ended: null,      // { status, why } once the program has ended
@@ -305,6 +306,8 @@
   let latencyMs = 0;  // from the audio thread's render to the ear, fixed once running
   let shiftMs = 0;  // how far starting the stream has pushed the notes back
   let last = { hz: 0, at: -Infinity };
+  let lastAt = 0;  // the context time of the change sent last
+  let starting = false;  // what waits was made while the stream was starting
 
   function reportAudio() {
     const state = audio.ctx.state;
@@ -329,6 +332,7 @@
         numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module, volume: setup.volume },
       });
       node.connect(ctx.destination);
+      node.port.onmessage = (e) => Tizzy.played.push(e.data);
       audio = { ctx, node };
       ctx.onstatechange = reportAudio;
       reportAudio();
@@ -364,26 +368,46 @@
     return offsetMs;
   }
 
+  // One mapping of the page's clock to the context's for a whole run of
+  // changes, and a new estimate only where a note starts after a rest: a
+  // correction (large while the stream starts) never stretches or cuts a note.
   function flush() {
     const changes = waiting;
     waiting = [];
-    for (const c of changes) send(c.hz, c.at);
+    if (!changes.length) return;
+    if (offsetMs === null || (changes[0].hz !== 0 && last.hz === 0)) heardOffsetMs();
+    // A run that waited for the stream to start is late as a whole. It is
+    // put where the audio thread has not yet been, with the room any note
+    // has (the speaker delay) and two device buffers (the thread fills both
+    // as the stream starts, ahead of the clock the page sees), so that the
+    // changes that follow it live keep their spacing too.
+    const quantum = 128 / audio.ctx.sampleRate;
+    const room = starting ? kSpeakerDelayMs / 1000 + 2 * (audio.ctx.baseLatency || 0) + quantum : quantum;
+    starting = false;
+    // In one message, so that no render starts between a note's two ends.
+    audio.node.port.postMessage(changes.map((c, i) => send(c.hz, c.at, i === 0 ? room : quantum)));
   }
 
-  function send(hz, atMs) {
-    // A change made while the stream was starting is late: it is played as
-    // soon as it can be and the tune keeps its spacing, until a rest longer
-    // than the push lets the notes catch up.
+  function send(hz, atMs, room) {
+    // A change that cannot be heard at its time (the stream was starting,
+    // the page was stalled, the clocks' mapping moved) is played as soon as
+    // it can be, after the one before it, and every later change is pushed
+    // by as much, so the tune keeps its spacing until a rest longer than
+    // the push lets the notes catch up.
     if (hz !== 0 && last.hz === 0 && atMs - last.at > shiftMs) shiftMs = 0;
-    const renderAt = atMs + kSpeakerDelayMs + shiftMs;
-    const pushMs = Math.max(0, performance.now() + 1 - renderAt);
-    shiftMs += pushMs;
     last = { hz, at: atMs };
     // Context seconds at the audio thread's render position.
-    const at = (atMs + kSpeakerDelayMs + shiftMs + latencyMs - heardOffsetMs()) / 1000;
-    const change = { hz, at: Math.max(at, audio.ctx.currentTime), pushed: pushMs > 0 };
+    let at = (atMs + kSpeakerDelayMs + shiftMs + latencyMs - offsetMs) / 1000;
+    const earliest = Math.max(audio.ctx.currentTime + room, lastAt);
+    const pushed = at < earliest;
+    if (pushed) {
+      shiftMs += (earliest - at) * 1000;
+      at = earliest;
+    }
+    lastAt = at;
+    const change = { hz, at, pushed };
     Tizzy.scheduled.push(change);
-    audio.node.port.postMessage([change]);
+    return change;
   }
 
   // Each change is heard a fixed delay after the program's own time of it,
@@ -395,7 +419,10 @@
     waiting.push({ hz, at: atMs });
     // The state says running before its event comes: what waited goes first.
     if (audio.ctx.state === 'running') flush();
-    else audio.ctx.resume();
+    else {
+      starting = true;
+      audio.ctx.resume();
+    }
     if (hz === 0) restTimer = setTimeout(() => audio.ctx.suspend(), kAudioRestMs);
   };
   Tizzy.speakerDelayMs = kSpeakerDelayMs;

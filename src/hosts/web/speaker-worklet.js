@@ -30,6 +30,8 @@ class TizzySpeaker extends AudioWorkletProcessor {
       if (at > done) this.wasm.speaker_render(done, at - done);
       done = at;
       this.wasm.speaker_set(c.hz);
+      // What was played where, so the page can tell when a note was cut.
+      this.port.postMessage({ hz: c.hz, at: (start + at) / sampleRate });
     }
     if (frames > done) this.wasm.speaker_render(done, frames - done);
     for (const channel of out) channel.set(this.block.subarray(0, frames));
