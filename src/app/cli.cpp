@@ -110,29 +110,31 @@ std::string usage_text() {
 
 A keyboard toy for small children: every key draws a balloon and plays a
 note; the up arrow grows it until it pops, the down arrow shrinks it.
-Type Q and then U to end it. It is a DOS program running on an emulated PC
-(graphics adapter, PC speaker, BIOS keyboard and clock).
+Type Q and then U to end it.
 
-Display options (the program's own, any case):
-  CGAD  CGA, 320 x 200, 4 colours, writing straight to video memory
-  EGAD  EGA, 640 x 350, 16 colours, writing straight to video memory
-  VGAD  VGA, 640 x 200, 16 colours, writing straight to video memory
-  CGA, EGA, VGA  the same through the DOS video interface
-  DOS   let the program decide, through the DOS video interface
-  ?     the program's own help pages
-With no display option the program finds the best mode itself (640 x 480).
+The picture (one of these words, any case):
+  CGA, CGAD  4 colours, blocky (320 x 200)
+  EGA, EGAD  16 colours, sharp (640 x 350)
+  VGA, VGAD  16 colours, wide and less sharp than with no option (640 x 200)
+  DOS        the same as with no option
+  ?          the toy's own help pages
+With no display option: 16 colours, the sharpest (640 x 480).
 
 Window and sound:
   --windowed       a window instead of the full screen
-  --no-grab        do not hold the keyboard in full screen
-  --volume=N       speaker volume, 0 to 100 (default 30)
+  --no-grab        full screen, but the desktop keeps its shortcuts
+  --volume=N       how loud, 0 to 100 (default 30)
   --mute           no sound
   -h, --help       this text
   -V, --version    the version
 
-The emulated PC (in the window too):
-  --adapter=NAME   vga (default), ega, ega64, egamono, cga, mcga, att, herc,
-                   pc3270, ibm8514, none
+Settings files, read at start (the options above win over them):
+  /etc/tizzymop.conf, then ~/.config/tizzymop/tizzymop.conf, each with lines
+  "name = value" for volume, mute, display, adapter, windowed and grab.
+
+The emulated PC the toy runs on (it is written as a DOS program):
+  --adapter=NAME   the graphics card: vga (default), ega, ega64, egamono, cga,
+                   mcga, att, herc, pc3270, ibm8514, none
   --text-mode=N    text mode at start: 0, 1, 2, 3 (default) or 7
 
 Headless runs (for tests and scripts; no window, a virtual clock):
