@@ -290,6 +290,9 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // we decide what a close means
     SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    // Capturing the pointer costs a round trip to the X server per click:
+    // a child hammering the mouse would hold up every key behind it.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     keep_dbus_to_the_session();
     if (!init_events_keeping_end_signals() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::cerr << "tizzymop: cannot open a display (" << SDL_GetError()
