@@ -43,6 +43,16 @@ std::string capped(int kib, const std::string& args) {
     return "bash -c 'trap \"\" XFSZ; ulimit -f " + std::to_string(kib) + "; exec \"$T\" " + args + "' >/dev/null";
 }
 
+// The same with SIGXFSZ as a shell leaves it, which would end the run.
+std::string capped_by_signal(int kib, const std::string& args) {
+    return "bash -c 'ulimit -f " + std::to_string(kib) + "; exec \"$T\" " + args + "' >/dev/null";
+}
+
+// Standard output a pipe whose reader has come and gone.
+std::string reader_gone(const std::string& args) {
+    return "mkfifo p && { : <p & } && exec >p && wait && rm p && \"$T\" " + args;
+}
+
 TEST(Writes, AWriteThatFailsEndsTheRunWithItsReason) {
     struct Case {
         const char* what;
@@ -74,6 +84,39 @@ TEST(Writes, AWriteThatFailsEndsTheRunWithItsReason) {
          capped(1, "--headless \"--keys=<shot a.png>xQU\""),
          "tizzymop: cannot write a.png: File too large\n",
          {}},
+        {"the size limit's signal at its default, during the trace",
+         capped_by_signal(2, "--headless --keys=xxxxxxxxxxQU --trace=t.jsonl"),
+         "tizzymop: cannot write trace file t.jsonl: File too large\n",
+         {"t.jsonl"}},
+        {"the size limit's signal at its default, during a picture: no temporary file left",
+         capped_by_signal(1, "--headless \"--keys=<shot a.png>xQU\""),
+         "tizzymop: cannot write a.png: File too large\n",
+         {}},
+        {"standard output's reader has left",
+         reader_gone("--headless --keys=QU"),
+         "tizzymop: cannot write standard output: Broken pipe\n",
+         {}},
+        {"the usage text to a pipe whose reader has left",
+         reader_gone("--help"),
+         "tizzymop: cannot write standard output: Broken pipe\n",
+         {}},
+        {"the version to a pipe whose reader has left",
+         reader_gone("--version"),
+         "tizzymop: cannot write standard output: Broken pipe\n",
+         {}},
+        {"a trace pipe nobody reads",
+         "mkfifo p && timeout 10 \"$T\" --headless --keys=QU --trace=p >/dev/null",
+         "tizzymop: cannot write trace file p: no program is reading that pipe\n",
+         {"p"}},
+        {"a picture pipe nobody reads",
+         "mkfifo p.png && timeout 10 \"$T\" --headless '--keys=<shot p.png>QU' >/dev/null",
+         "tizzymop: cannot write p.png: no program is reading that pipe\n",
+         {"p.png"}},
+        {"the trace pipe's reader leaves after a byte",
+         "mkfifo p && { head -c 1 p >/dev/null & } && exec 3>p && timeout 10 \"$T\" --headless --keys=" +
+             std::string(300, 'x') + "QU --trace=p >/dev/null 3>&-; s=$?; wait; exit $s",
+         "tizzymop: cannot write trace file p: Broken pipe\n",
+         {"p"}},
     };
     const fs::path dir = fs::path(testing::TempDir()) / ("tizzy_writes_" + std::to_string(::getpid()));
     for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 // tizzymop: the toy in a real window, or headless on a virtual clock.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,6 +85,10 @@ int run_window(const app::CommandLine& cl) {
 
 int main(int argc, char** argv) {
     hold_standard_files();
+    // A reader that left, or a file size limit, fails the write that meets
+    // it, which is then reported; by default either would end us unseen.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
     app::CommandLine cl;
     std::vector<std::string> args(argv + 1, argv + argc);
     try {

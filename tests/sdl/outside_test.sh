@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the world outside does to the toy in full screen on a bare X server
-# (no window manager): a flood of mouse clicks must not hold up Q U.
+# (no window manager): a flood of mouse clicks must not hold up Q U, and
+# an output nobody reads any more must not end it.
 # Usage: outside_test.sh TIZZYMOP CLICK_FLOOD
 set -u
 
@@ -23,20 +24,22 @@ pass() { echo "ok: $1"; passes=$((passes + 1)); }
 fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# Milliseconds from FROM_MS until the toy is gone, or "never" after 10 s.
-gone_after() {
+# Waits up to 10 s for the toy to end: took is the milliseconds from FROM_MS
+# (or "never"), status its exit status.
+end_after() {
     local from=$1
     for _ in $(seq 1000); do
         kill -0 "$toy_pid" 2>/dev/null || break
         sleep 0.01
     done
     if kill -0 "$toy_pid" 2>/dev/null; then
-        echo never
+        took=never
         kill -KILL "$toy_pid" 2>/dev/null
     else
-        echo $(($(now_ms) - from))
+        took=$(($(now_ms) - from))
     fi
     wait "$toy_pid" 2>/dev/null
+    status=$?
     toy_pid=
 }
 
@@ -47,9 +50,12 @@ export SDL_AUDIODRIVER=dummy
 . "$(dirname "$0")/../xserver.sh"
 start_xvfb 1024x768 "$work/xvfb.log" || exit 1
 
+# Standard output to fd 3 (the default: out.txt).
 start_toy() {
-    "$toy" --mute >"$work/out.txt" 2>"$work/err.txt" &
+    [ -e /dev/fd/3 ] || exec 3>"$work/out.txt"
+    "$toy" --mute >&3 2>"$work/err.txt" 3>&- &
     toy_pid=$!
+    exec 3>&-
     timeout 10 xdotool search --sync --onlyvisible --pid "$toy_pid" >/dev/null 2>&1
 }
 
@@ -62,7 +68,7 @@ if start_toy; then
     if "$click_flood" 20000; then
         from=$(now_ms)
         xdotool key q u
-        took=$(gone_after "$from")
+        end_after "$from"
         if [ "$took" != never ] && [ "$took" -lt 5000 ]; then
             pass "after 20,000 clicks Q U ends it in $took ms"
         else
@@ -73,6 +79,25 @@ if start_toy; then
     fi
 else
     fail "no window within 10 s: $(cat "$work/err.txt")"
+fi
+
+# --- standard output a pipe whose reader has gone: a window run has
+# nothing it must write there, so it plays on.
+mkfifo "$work/gone"
+{ : <"$work/gone" & }
+exec 3>"$work/gone"
+wait $!
+if start_toy; then
+    sleep 0.5
+    xdotool key space a
+    sleep 0.5
+    if kill -0 "$toy_pid" 2>/dev/null; then pass "with its output's reader gone it plays"; else fail "with its output's reader gone it ended"; fi
+    xdotool key q u
+    end_after "$(now_ms)"
+    if [ "$status" = 0 ]; then pass "then Q U ends it with 0"; else fail "then Q U: status $status"; fi
+else
+    end_after "$(now_ms)"
+    fail "no window with its output's reader gone: status $status, said: $(cat "$work/err.txt")"
 fi
 
 echo "$passes passed, $failures failed"

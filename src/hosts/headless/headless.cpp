@@ -1,5 +1,8 @@
 #include "hosts/headless/headless.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,8 +57,15 @@ class Recorder : public platform::TraceSink {
 public:
     Recorder(bool keep, const std::string& file) : keep_(keep), name_(file) {
         if (file.empty()) return;
-        file_ = std::fopen(file.c_str(), "w");
-        if (!file_) throw std::runtime_error("cannot write trace file " + file + reason(errno));
+        std::string why;
+        int fd = open_to_write(file, O_WRONLY | O_CREAT | O_TRUNC, why);
+        if (fd < 0) throw std::runtime_error("cannot write trace file " + file + why);
+        file_ = ::fdopen(fd, "w");
+        if (!file_) {
+            int error = errno;
+            ::close(fd);
+            throw std::runtime_error("cannot write trace file " + file + reason(error));
+        }
     }
     ~Recorder() override {
         if (file_) std::fclose(file_);

@@ -104,6 +104,10 @@ Snapshot snapshot_of(const host::Screen& screen);
 // Writes the picture as the user would see it, at its true mode size.
 void write_png(const Snapshot& snapshot, const std::string& path);
 
+// Opens a file the run writes (open(2) flags); a pipe only once a program
+// reads it. -1 and why (": reason") when it cannot.
+int open_to_write(const std::string& path, int flags, std::string& why);
+
 // Parse errors in the script are reported as std::invalid_argument.
 Result run(const Options& options, const std::vector<std::string>& program_args);
 

@@ -107,8 +107,9 @@ void write_png(const Snapshot& snapshot, const std::string& path) {
     std::string temp;
     int fd = -1;
     if (in_place) {
-        fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) cannot_write(path, errno);
+        std::string why;
+        fd = open_to_write(target, O_WRONLY | O_TRUNC, why);
+        if (fd < 0) throw std::runtime_error("cannot write " + path + why);
     }
     for (int attempt = 0; fd < 0; ++attempt) {
         temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
