@@ -5,7 +5,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "../common/key_cases.h"
+#include "hosts/common/cp437.h"
 
 namespace {
 
@@ -47,7 +51,12 @@ const Case kCases[] = {
     {"caps lock a", SDL_SCANCODE_A, SDLK_a, KMOD_CAPS, "A", {0x1E41}},
     {"a, text still to come", SDL_SCANCODE_A, SDLK_a, 0, nullptr, {}},
     {"French e acute", SDL_SCANCODE_2, 0xE9, 0, "\xC3\xA9", {0x0082}},
-    {"euro sign: not in code page 437", SDL_SCANCODE_E, SDLK_e, KMOD_RALT, "\xE2\x82\xAC", {}},
+    {"euro sign: not in code page 437, so the key's position",
+     SDL_SCANCODE_E,
+     SDLK_e,
+     KMOD_RALT,
+     "\xE2\x82\xAC",
+     {0x1265}},
     {"AltGr+q on a German layout", SDL_SCANCODE_Q, SDLK_q, KMOD_RALT, "@", {0x0340}},
     {"AltGr as Mode", SDL_SCANCODE_Q, SDLK_q, KMOD_MODE, "@", {0x0340}},
     // control keys
@@ -118,6 +127,78 @@ const Case kCases[] = {
 
 TEST(Keymap, KeyPressGivesTheBiosKeystroke) {
     for (const Case& c : kCases) EXPECT_EQ(words(press(c).keys), c.expected) << c.what;
+}
+
+// Where the shared table's keys are for SDL: the scan code, and the key
+// code SDL gives a key that types no character.
+struct Place {
+    std::string_view code;
+    SDL_Scancode scancode;
+    SDL_Keycode named = 0;
+};
+
+const Place kPlaces[] = {
+    {"Digit0", SDL_SCANCODE_0},
+    {"Minus", SDL_SCANCODE_MINUS},
+    {"Equal", SDL_SCANCODE_EQUALS},
+    {"BracketLeft", SDL_SCANCODE_LEFTBRACKET},
+    {"BracketRight", SDL_SCANCODE_RIGHTBRACKET},
+    {"Backslash", SDL_SCANCODE_BACKSLASH},
+    {"Semicolon", SDL_SCANCODE_SEMICOLON},
+    {"Quote", SDL_SCANCODE_APOSTROPHE},
+    {"Backquote", SDL_SCANCODE_GRAVE},
+    {"Comma", SDL_SCANCODE_COMMA},
+    {"Period", SDL_SCANCODE_PERIOD},
+    {"Slash", SDL_SCANCODE_SLASH},
+    {"Space", SDL_SCANCODE_SPACE},
+    {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN},
+    {"Tab", SDL_SCANCODE_TAB, SDLK_TAB},
+    {"ArrowUp", SDL_SCANCODE_UP, SDLK_UP},
+    {"ArrowLeft", SDL_SCANCODE_LEFT, SDLK_LEFT},
+    {"F4", SDL_SCANCODE_F4, SDLK_F4},
+    {"Numpad7", SDL_SCANCODE_KP_7, SDLK_KP_7},
+};
+
+Place place_of(std::string_view code) {
+    if (code.size() == 4 && code.starts_with("Key"))
+        return {code, static_cast<SDL_Scancode>(SDL_SCANCODE_A + (code[3] - 'A'))};
+    if (code.size() == 6 && code.starts_with("Digit") && code[5] != '0')
+        return {code, static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (code[5] - '1'))};
+    for (const Place& p : kPlaces)
+        if (p.code == code) return p;
+    ADD_FAILURE() << "no SDL scan code for " << code;
+    return {code, SDL_SCANCODE_UNKNOWN};
+}
+
+// The shared table as SDL delivers it: no text with Ctrl (SDL drops control
+// characters), and a dead key keeps the key code of the US layout.
+TEST(Keymap, EveryLayoutsKeysGiveTheSharedTablesWords) {
+    for (const keycases::KeyCase& c : keycases::kKeyCases) {
+        Place p = place_of(c.code);
+        SDL_Keysym key{};
+        key.scancode = p.scancode;
+        if (p.named)
+            key.sym = p.named;
+        else if (c.base)
+            key.sym = static_cast<SDL_Keycode>(hosts::decode_utf8(c.base).at(0));
+        else
+            key.sym = SDL_SCANCODE_TO_KEYCODE(p.scancode);
+        if (c.held & keycases::kShift) key.mod |= KMOD_LSHIFT;
+        if (c.held & keycases::kCtrl) key.mod |= KMOD_LCTRL;
+        if (c.held & keycases::kAlt) key.mod |= KMOD_LALT;
+        if (c.held & keycases::kAltGr) key.mod |= KMOD_RALT;
+        if (c.held & keycases::kCaps) key.mod |= KMOD_CAPS;
+        if (c.held & keycases::kNumLock) key.mod |= KMOD_NUM;
+        std::optional<std::string_view> text;
+        if (c.typed && !(c.held & keycases::kCtrl)) text = c.typed;
+        EXPECT_EQ(words(sdlhost::keystrokes_for_key(key, text).keys), c.expected) << c.what;
+        // The same text arriving late, from an input method, gives the same.
+        if (text && !p.named && !(c.held & (keycases::kAlt | keycases::kAltGr))) {
+            sdlhost::KeyResult early = sdlhost::keystrokes_for_key(key, std::nullopt);
+            EXPECT_EQ(early.late_text, LateText::Use) << c.what;
+            EXPECT_EQ(words(sdlhost::keystrokes_for_late_text(early.press, *text)), c.expected) << c.what << ", late";
+        }
+    }
 }
 
 TEST(Keymap, LoneModifiersGiveNothingAndKeepPendingText) {

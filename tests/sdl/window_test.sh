@@ -131,6 +131,29 @@ else
     fail "no window with the key log: $(cat "$work/err.txt")"
 fi
 
+# --- a Russian layout: a letter the code page has not got gives what its
+# key's place gives on a PC, so it draws a balloon, and Q U (short i, ghe)
+# still end it. Set while the toy is connected: with no client left, the
+# server resets to its own layout.
+if start_toy; then
+    setxkbmap ru
+    key Cyrillic_ef
+    shot ru_played
+    key Cyrillic_ef
+    shot ru_balloon
+    if differs ru_played ru_balloon && above "$(most_saturated ru_balloon)" 0.5; then
+        pass "a Russian letter draws a balloon"
+    else
+        fail "a Russian letter drew nothing"
+    fi
+    key Cyrillic_shorti Cyrillic_ghe
+    end_status
+    if [ "$status" = 0 ]; then pass "Q U on a Russian layout ends it with 0"; else fail "Q U on a Russian layout: status $status"; fi
+    setxkbmap us
+else
+    fail "no window for the Russian layout: $(cat "$work/err.txt")"
+fi
+
 # --- the window manager's close
 if [ -n "$wm_close" ]; then
     if start_toy; then

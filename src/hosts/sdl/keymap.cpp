@@ -1,7 +1,5 @@
 #include "hosts/sdl/keymap.h"
 
-#include <algorithm>
-
 #include "hosts/common/cp437.h"
 #include "platform/bioskeys.h"
 
@@ -98,10 +96,6 @@ std::optional<char> us_char_at(SDL_Scancode sc) {
     }
 }
 
-void push(std::vector<host::Keystroke>& out, std::optional<host::Keystroke> key) {
-    if (key) out.push_back(*key);
-}
-
 bool is_printable_sym(SDL_Keycode sym) {
     return !(sym & SDLK_SCANCODE_MASK) && sym >= 0x20 && sym != 0x7F;
 }
@@ -117,57 +111,48 @@ bool text_is_plain_char(std::string_view text, SDL_Keycode sym) {
     return c == lower || c == upper;
 }
 
-}  // namespace
-
-std::vector<host::Keystroke> keystrokes_for_text(std::string_view utf8) {
-    std::vector<host::Keystroke> out;
-    for (char32_t cp : decode_utf8(utf8))
-        if (auto byte = cp437_of(cp)) push(out, platform::bios_char_key(*byte, 0));
-    return out;
+hosts::KeyPress press_of(const SDL_Keysym& key, std::optional<std::string_view> text) {
+    hosts::KeyPress press;
+    press.place.modifier = is_modifier(key.scancode);
+    press.place.pad = pad_key(key.scancode);
+    press.place.named = named_key(key.sym);
+    press.place.main = us_char_at(key.scancode);
+    press.modifiers = bios_modifiers(key.mod);
+    press.caps = key.mod & KMOD_CAPS;
+    // NumLock gives digits; Shift turns them back into cursor keys for the moment.
+    press.digits = ((key.mod & KMOD_NUM) != 0) != ((key.mod & KMOD_SHIFT) != 0);
+    // AltGr (or Ctrl+Alt on some systems) picking another character.
+    press.alt_gr = (key.mod & KMOD_MODE) || ((key.mod & KMOD_RALT) && text && !text_is_plain_char(*text, key.sym));
+    if (is_printable_sym(key.sym)) press.letter = static_cast<char32_t>(key.sym);
+    if (text) press.typed = hosts::decode_utf8(*text);
+    return press;
 }
+
+}  // namespace
 
 KeyResult keystrokes_for_key(const SDL_Keysym& key, std::optional<std::string_view> text) {
     KeyResult result;
-    if (is_modifier(key.scancode)) return result;  // Shift, Ctrl, Alt, Super alone type nothing
+    hosts::KeyPress press = press_of(key, text);
+    if (press.place.modifier) return result;  // Shift, Ctrl, Alt, Super alone type nothing
     result.late_text = LateText::Drop;
-    int mods = bios_modifiers(key.mod);
-    bool ctrl = mods & platform::kCtrl, alt = mods & platform::kAlt;
-
-    if (auto pad = pad_key(key.scancode)) {
-        // NumLock gives digits; Shift turns them back into cursor keys for the moment.
-        bool digits = ((key.mod & KMOD_NUM) != 0) != ((key.mod & KMOD_SHIFT) != 0);
-        push(result.keys, platform::bios_keypad_key(*pad, digits, mods & ~platform::kShift));
-        return result;
-    }
-    if (auto named = named_key(key.sym)) {
-        push(result.keys, platform::bios_named_key(*named, mods));
+    if (press.place.pad || press.place.named) {
+        result.keys = hosts::keystrokes_for_press(press);
         return result;
     }
     if (!is_printable_sym(key.sym)) return result;  // media keys, Print Screen, Pause: not in the buffer
-
-    // AltGr (or Ctrl+Alt on some systems) picking another character: the text wins.
-    bool alt_gr = (key.mod & KMOD_MODE) || ((key.mod & KMOD_RALT) && text && !text_is_plain_char(*text, key.sym));
-    if (text && alt_gr) {
-        result.keys = keystrokes_for_text(*text);
+    if (!text && !(press.modifiers & (platform::kCtrl | platform::kAlt))) {
+        result.late_text = LateText::Use;  // its text may still come
+        result.press = press;
         return result;
     }
-    if (alt) {
-        auto position = us_char_at(key.scancode);
-        char ch = position ? *position : static_cast<char>(key.sym < 0x7F ? key.sym : 0);
-        if (ch) push(result.keys, platform::bios_char_key(static_cast<unsigned char>(ch), mods));
-        return result;
-    }
-    if (ctrl) {
-        // Ctrl picks the control code of the letter the layout puts there.
-        if (key.sym < 0x7F) push(result.keys, platform::bios_char_key(static_cast<unsigned char>(key.sym), mods));
-        return result;
-    }
-    if (text) {
-        result.keys = keystrokes_for_text(*text);
-        return result;
-    }
-    result.late_text = LateText::Use;  // its text may still come
+    result.keys = hosts::keystrokes_for_press(press);
     return result;
+}
+
+std::vector<host::Keystroke> keystrokes_for_late_text(const hosts::KeyPress& press, std::string_view utf8) {
+    hosts::KeyPress typed = press;
+    typed.typed = hosts::decode_utf8(utf8);
+    return hosts::keystrokes_for_press(typed);
 }
 
 }  // namespace sdlhost

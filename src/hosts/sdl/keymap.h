@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/common/cp437.h"
+#include "hosts/common/keymap.h"
 #include "platform/host.h"
 
 namespace sdlhost {
@@ -20,18 +20,20 @@ enum class LateText { Keep, Use, Drop };
 struct KeyResult {
     std::vector<host::Keystroke> keys;
     LateText late_text = LateText::Keep;
+    hosts::KeyPress press;  // with LateText::Use: the key its text belongs to
 };
 
-// One SDL_KEYDOWN. text is what the SDL_TEXTINPUT right after it typed, or
-// nullopt when none followed: a key that types text gives its keystroke from
-// the text, so it is counted once; Ctrl and Alt combinations and the keys
-// that type nothing come from the key itself.
+// One SDL_KEYDOWN, said in the terms of hosts/common/keymap.h. text is what
+// the SDL_TEXTINPUT right after it typed, or nullopt when none followed: a
+// key that types text gives its keystroke from the text, so it is counted
+// once; Ctrl and Alt combinations and the keys that type nothing come from
+// the key itself.
 KeyResult keystrokes_for_key(const SDL_Keysym& key, std::optional<std::string_view> text);
 
-// Text typed with no key event of its own (an input method's commit).
-std::vector<host::Keystroke> keystrokes_for_text(std::string_view utf8);
+// The text that came late for a key whose KeyResult said LateText::Use.
+std::vector<host::Keystroke> keystrokes_for_late_text(const hosts::KeyPress& press, std::string_view utf8);
 
-// The code page 437 byte that shows this character, if there is one.
-using hosts::cp437_of;
+// Text typed with no key event of its own (an input method's commit).
+using hosts::keystrokes_for_text;
 
 }  // namespace sdlhost

@@ -62,6 +62,7 @@ struct SdlHost::Impl {
     std::deque<host::Input> inputs;
     bool quit_requested = false;
     bool accept_late_text = true;
+    hosts::KeyPress late_press;  // the key that late text belongs to; none: text alone
     std::int64_t last_pump_us = LLONG_MIN / 2;
     std::int64_t alt_f4_us = LLONG_MIN / 2;
 
@@ -128,7 +129,10 @@ struct SdlHost::Impl {
             typed = next.text.text;
         KeyResult r = keystrokes_for_key(key.keysym, typed ? std::optional<std::string_view>(*typed) : std::nullopt);
         add_keys(r.keys);
-        if (r.late_text != LateText::Keep) accept_late_text = r.late_text == LateText::Use;
+        if (r.late_text != LateText::Keep) {
+            accept_late_text = r.late_text == LateText::Use;
+            late_press = r.press;
+        }
     }
 
     void window_event(const SDL_WindowEvent& w) {
@@ -161,7 +165,7 @@ struct SdlHost::Impl {
                 key_down(e.key);
                 break;
             case SDL_TEXTINPUT:
-                if (accept_late_text) add_keys(keystrokes_for_text(e.text.text));
+                if (accept_late_text) add_keys(keystrokes_for_late_text(late_press, e.text.text));
                 break;
             case SDL_RENDER_TARGETS_RESET: display.redraw(); break;
             case SDL_RENDER_DEVICE_RESET: display.redraw(); break;

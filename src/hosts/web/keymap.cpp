@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "hosts/common/cp437.h"
+#include "hosts/common/keymap.h"
 #include "platform/bioskeys.h"
 
 namespace webhost {
@@ -83,54 +84,29 @@ std::optional<char32_t> typed_char(std::string_view key) {
     return cps[0];
 }
 
-void push(std::vector<host::Keystroke>& out, std::optional<host::Keystroke> key) {
-    if (key) out.push_back(*key);
-}
-
 }  // namespace
 
 std::vector<host::Keystroke> keystrokes_for_key(std::string_view code, std::string_view key, int state) {
-    std::vector<host::Keystroke> out;
-    int mods = 0;
-    if (state & kStateShift) mods |= platform::kShift;
-    if (state & kStateCtrl) mods |= platform::kCtrl;
-    if (state & kStateAlt) mods |= platform::kAlt;
+    hosts::KeyPress press;
+    press.place.named = named_key_at(code);
+    press.place.pad = pad_key_at(code);
+    press.place.main = us_char_at(code);
+    if (state & kStateShift) press.modifiers |= platform::kShift;
+    if (state & kStateCtrl) press.modifiers |= platform::kCtrl;
+    if (state & kStateAlt) press.modifiers |= platform::kAlt;
+    press.alt_gr = state & kStateAltGraph;
+    press.caps = state & kStateCapsLock;
     std::optional<char32_t> ch = typed_char(key);
-
-    if (auto pad = pad_key_at(code)) {
-        // The browser has already applied NumLock and Shift: a digit typed is a digit.
-        bool digits = ch && *ch != '\r' && *ch != '\n';
-        push(out, platform::bios_keypad_key(*pad, digits, mods & ~platform::kShift));
-        return out;
-    }
-    if (auto named = named_key_at(code)) {
-        push(out, platform::bios_named_key(*named, mods));
-        return out;
-    }
-    if (!ch) return out;  // modifiers alone, dead keys, media keys: nothing in the buffer
-
-    // AltGr picks another character of the layout: the character wins.
-    if (state & kStateAltGraph) {
-        if (auto byte = hosts::cp437_of(*ch)) push(out, platform::bios_char_key(*byte, 0));
-        return out;
-    }
-    if (mods & platform::kAlt) {
-        // A DOS keyboard driver gave Alt combinations the scan code of the position.
-        auto at = us_char_at(code);
-        char c = at ? *at : (*ch < 0x7F ? static_cast<char>(*ch) : 0);
-        if (c) push(out, platform::bios_char_key(static_cast<unsigned char>(c), mods));
-        return out;
-    }
-    if (mods & platform::kCtrl) {
-        // Ctrl picks the control code of the letter the layout puts there;
-        // a layout of other letters has the Latin one at that position.
-        auto at = us_char_at(code);
-        char c = *ch < 0x7F ? static_cast<char>(*ch) : (at ? *at : 0);
-        if (c) push(out, platform::bios_char_key(static_cast<unsigned char>(c), mods));
-        return out;
-    }
-    if (auto byte = hosts::cp437_of(*ch)) push(out, platform::bios_char_key(*byte, 0));
-    return out;
+    // The browser has already applied NumLock and Shift: a digit typed is a digit.
+    press.digits = ch && *ch != '\r' && *ch != '\n';
+    // The browser gives the layout's character with Ctrl held, so Ctrl takes it.
+    press.letter = ch;
+    if (ch) press.typed = {*ch};
+    // The page passes no lone modifiers, dead keys or media keys on: a key
+    // that is none of ours and types nothing is one of them.
+    if (!press.place.pad && !press.place.named && !ch && !(press.modifiers & (platform::kCtrl | platform::kAlt)))
+        return {};
+    return hosts::keystrokes_for_press(press);
 }
 
 }  // namespace webhost

@@ -1,6 +1,6 @@
-// A browser's key press turned into what a PC BIOS would have put in its
-// type-ahead buffer, through the same table as every other host. Pure, so
-// the page and a test agree on it.
+// A browser's key press said in the terms of hosts/common/keymap.h, which
+// decides what a PC BIOS would have put in its type-ahead buffer, as for
+// every other host. Pure, so the page and a test agree on it.
 #pragma once
 
 #include <string_view>
@@ -16,6 +16,7 @@ enum KeyState {
     kStateCtrl = 2,
     kStateAlt = 4,
     kStateAltGraph = 8,
+    kStateCapsLock = 16,
 };
 
 // One keydown. code is KeyboardEvent.code, the key's position ("KeyA",
