@@ -8,12 +8,11 @@
   const screenCanvas = $('screen');
   const screenCtx = screenCanvas.getContext('2d', { alpha: false });
 
-  // The VGA cursor changes every 16 frames of its 70.086 Hz refresh.
-  const kBlinkMs = 228.29;
-  // How long after the program's own time of a pitch change the audio
-  // thread renders it: a render quantum, a message, and a timer that fired
-  // late on a busy machine, with room to spare.
-  const kSpeakerDelayMs = 30;
+  // What the page decides as the window does (the cursor's blink, how long
+  // after the program's time of a pitch change it is heard, how long the
+  // sound stream rests before it is let go, the volume) is the wasm's to
+  // say: Tizzy.start hands it over before the program starts.
+  let rules = null;  // { blinkMs, speakerDelayMs, audioRestMs, volume (null: muted), maxVolume }
 
   const Tizzy = {
     keys: [],         // BIOS words handed to the program, in order
@@ -37,15 +36,12 @@
 
   Tizzy.option = (name) => (params.has(name) ? params.get(name) : null);
 
-  function settings() {
-    let volume = 30;
-    if (params.has('volume')) {
-      const v = params.get('volume');
-      if (!/^\d{1,3}$/.test(v) || Number(v) > 100) return { error: `volume must be a whole number from 0 to 100, not "${v}"` };
-      volume = Number(v);
-    }
-    return { volume, mute: params.has('mute') };
-  }
+  Tizzy.start = (given) => {
+    const first = !rules;
+    rules = given;
+    Tizzy.speakerDelayMs = rules.speakerDelayMs;
+    if (first && rules.volume !== null) audioReady = openAudio(rules.volume);
+  };
 
   // ---- the picture ---------------------------------------------------------
 
@@ -59,17 +55,13 @@
   let layout = null;
   let blinkTimer = 0;
 
+  // The window's layout rule, from the wasm.
   function planLayout(srcW, srcH, outW, outH) {
-    let w = outW, h = Math.floor(outW * 3 / 4);
-    if (h > outH) {
-      h = outH;
-      w = Math.floor(outH * 4 / 3);
-    }
-    return {
-      x: Math.floor((outW - w) / 2), y: Math.floor((outH - h) / 2), w, h,
-      sx: Math.max(1, Math.ceil(w / srcW)), sy: Math.max(1, Math.ceil(h / srcH)),
-    };
+    const at = Module._web_plan_layout(srcW, srcH, outW, outH) >> 2;
+    const [x, y, w, h, sx, sy] = Module.HEAP32.subarray(at, at + 6);
+    return { x, y, w, h, sx, sy };
   }
+
 
   // The enlarged copies stay: a new picture is drawn into them, not into new canvases.
   const bigCanvases = [document.createElement('canvas'), document.createElement('canvas')];
@@ -129,17 +121,6 @@
     hint.style.width = bar >= 150 ? Math.floor(bar - 16) + 'px' : '';
   }
 
-  // Where the two blink phases differ: the cursor's cell.
-  function cursorRect(plain, cursor) {
-    const a = new Uint32Array(plain.data.buffer), b = new Uint32Array(cursor.data.buffer);
-    let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;
-    for (let i = 0; i < a.length; i++) {
-      if (a[i] === b[i]) continue;
-      const x = i % plain.width, y = (i - x) / plain.width;
-      x0 = Math.min(x0, x), x1 = Math.max(x1, x), y0 = Math.min(y0, y), y1 = Math.max(y1, y);
-    }
-    return x1 < 0 ? null : { x0, y0, x1: x1 + 1, y1: y1 + 1 };
-  }
 
   // The lit cursor is a small canvas of its own over its cell, so that a
   // blink is a change of visibility and not a repaint of the whole screen,
@@ -152,10 +133,10 @@
     cursorCanvas.hidden = !r;
     if (!r) return;
     const kx = layout.w / picture.width, ky = layout.h / picture.height;
-    const dx0 = Math.max(layout.x, Math.floor(layout.x + (r.x0 - 2) * kx));
-    const dy0 = Math.max(layout.y, Math.floor(layout.y + (r.y0 - 2) * ky));
-    const dx1 = Math.min(layout.x + layout.w, Math.ceil(layout.x + (r.x1 + 2) * kx));
-    const dy1 = Math.min(layout.y + layout.h, Math.ceil(layout.y + (r.y1 + 2) * ky));
+    const dx0 = Math.max(layout.x, Math.floor(layout.x + (r.x - 2) * kx));
+    const dy0 = Math.max(layout.y, Math.floor(layout.y + (r.y - 2) * ky));
+    const dx1 = Math.min(layout.x + layout.w, Math.ceil(layout.x + (r.x + r.w + 2) * kx));
+    const dy1 = Math.min(layout.y + layout.h, Math.ceil(layout.y + (r.y + r.h + 2) * ky));
     const frame = big[1];
     const fx = frame.width / layout.w, fy = frame.height / layout.h;
     cursorCanvas.width = dx1 - dx0;
@@ -180,16 +161,17 @@
       return;
     }
     const t = performance.now();
-    const phase = Math.floor(t / kBlinkMs);
+    const phase = Math.floor(t / rules.blinkMs);
     cursorCanvas.style.visibility = phase % 2 === 0 ? 'visible' : 'hidden';
-    blinkTimer = setTimeout(blink, (phase + 1) * kBlinkMs - t);
+    blinkTimer = setTimeout(blink, (phase + 1) * rules.blinkMs - t);
   }
 
-  Tizzy.show = (plain, cursor, width, height) => {
+  // cursorRect: where the two blink phases differ, { x, y, w, h }, or null.
+  Tizzy.show = (plain, cursor, width, height, cursorRect) => {
     const copy = (bytes) => new ImageData(new Uint8ClampedArray(bytes), width, height);
     const sameSize = picture && picture.width === width && picture.height === height;
     picture = { width, height, plain: copy(plain), cursor: cursor ? copy(cursor) : null };
-    picture.cursorRect = picture.cursor ? cursorRect(picture.plain, picture.cursor) : null;
+    picture.cursorRect = picture.cursor ? cursorRect : null;
     if (!sameSize || !layout) {
       layout = planLayout(width, height, screenCanvas.width, screenCanvas.height);
       placeHint();
@@ -240,11 +222,6 @@
     else timer = setTimeout(wake, Math.max(0, deadlineMs - performance.now()));
   });
 
-  function state(e) {
-    return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
-      (e.getModifierState && e.getModifierState('AltGraph') ? 8 : 0);
-  }
-
   function onKeyDown(e) {
     // Every key is the toy's: no scrolling, no back, no find, no reload.
     e.preventDefault();
@@ -261,7 +238,9 @@
     }
     $('hint').hidden = true;
     Tizzy.lastKeyMs = e.timeStamp;
-    queue.push({ code: e.code, key: e.key, state: state(e) });
+    const has = (m) => !!(e.getModifierState && e.getModifierState(m));
+    queue.push({ code: e.code, key: e.key, shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey,
+      altGraph: has('AltGraph'), capsLock: has('CapsLock') });
     if (wake) wake();
   }
   for (const type of ['keydown', 'keyup', 'keypress']) {
@@ -294,10 +273,8 @@
 
   // ---- the speaker ---------------------------------------------------------
 
-  const setup = settings();
   // An audio stream that runs wakes the page hundreds of times a second:
-  // after this long at rest it is let go, and taken again for the next note.
-  const kAudioRestMs = 5000;
+  // after rules.audioRestMs at rest it is let go, and taken again for the next note.
   let audio = null;  // { ctx, node }
   let allowed = false;  // a gesture has let the page make sound
   let waiting = [];  // changes made while the stream was starting
@@ -320,8 +297,8 @@
     log('audio ' + state);
   }
 
-  async function openAudio() {
-    if (setup.error || setup.mute || !window.AudioContext) return;
+  async function openAudio(volume) {
+    if (!window.AudioContext) return;
     try {
       const ctx = new AudioContext({ latencyHint: 'interactive' });
       const [module] = await Promise.all([
@@ -329,7 +306,7 @@
         ctx.audioWorklet.addModule('speaker-worklet.js'),
       ]);
       const node = new AudioWorkletNode(ctx, 'tizzy-speaker', {
-        numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module, volume: setup.volume },
+        numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module, volume },
       });
       node.connect(ctx.destination);
       node.port.onmessage = (e) => Tizzy.played.push(e.data);
@@ -340,7 +317,7 @@
       log('no sound: ' + err.message);
     }
   }
-  const audioReady = openAudio();
+  let audioReady = Promise.resolve();  // the sound opens when the wasm says how loud
 
   // A key press or a click is the gesture that lets a page make sound;
   // Shift, Ctrl or Escape alone are not, and asking then is refused.
@@ -382,7 +359,7 @@
     // as the stream starts, ahead of the clock the page sees), so that the
     // changes that follow it live keep their spacing too.
     const quantum = 128 / audio.ctx.sampleRate;
-    const room = starting ? kSpeakerDelayMs / 1000 + 2 * (audio.ctx.baseLatency || 0) + quantum : quantum;
+    const room = starting ? rules.speakerDelayMs / 1000 + 2 * (audio.ctx.baseLatency || 0) + quantum : quantum;
     starting = false;
     // In one message, so that no render starts between a note's two ends.
     audio.node.port.postMessage(changes.map((c, i) => send(c.hz, c.at, i === 0 ? room : quantum)));
@@ -397,7 +374,7 @@
     if (hz !== 0 && last.hz === 0 && atMs - last.at > shiftMs) shiftMs = 0;
     last = { hz, at: atMs };
     // Context seconds at the audio thread's render position.
-    let at = (atMs + kSpeakerDelayMs + shiftMs + latencyMs - offsetMs) / 1000;
+    let at = (atMs + rules.speakerDelayMs + shiftMs + latencyMs - offsetMs) / 1000;
     const earliest = Math.max(audio.ctx.currentTime + room, lastAt);
     const pushed = at < earliest;
     if (pushed) {
@@ -423,9 +400,8 @@
       starting = true;
       audio.ctx.resume();
     }
-    if (hz === 0) restTimer = setTimeout(() => audio.ctx.suspend(), kAudioRestMs);
+    if (hz === 0) restTimer = setTimeout(() => audio.ctx.suspend(), rules.audioRestMs);
   };
-  Tizzy.speakerDelayMs = kSpeakerDelayMs;
 
   // The same changes through the same worklet, rendered without a sound
   // card, for tests and figures: changes [{ hz, at }] with at in seconds;
@@ -436,7 +412,7 @@
     await ctx.audioWorklet.addModule('speaker-worklet.js');
     const node = new AudioWorkletNode(ctx, 'tizzy-speaker', {
       // Given at construction: a message could arrive after rendering began.
-      numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module, volume: 100, changes },
+      numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module, volume: rules.maxVolume, changes },
     });
     node.connect(ctx.destination);
     const samples = (await ctx.startRendering()).getChannelData(0);
@@ -462,10 +438,6 @@
     log('ended ' + status);
   };
 
-  if (setup.error) {
-    Tizzy.end(-1, 'Tizzymop could not start: ' + setup.error + '.');
-    return;
-  }
   if (location.protocol === 'file:') {
     Tizzy.end(-1, 'Tizzymop could not start: the page must come from a web server (scripts/serve-web), not from a file.');
     return;

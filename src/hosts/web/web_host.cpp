@@ -4,6 +4,8 @@
 // timer or a key resolves, so the page stays idle between ticks and keys.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "hosts/common/host_rules.h"
+#include "hosts/common/layout.h"
 #include "hosts/common/render.h"
 #include "hosts/web/keymap.h"
 #include "platform/machine.h"
@@ -32,17 +36,27 @@ EM_JS(void, js_clock_start, (double* out), {
 });
 EM_ASYNC_JS(void, js_wait, (double deadline_ms), { await Tizzy.wait(deadline_ms); });
 EM_ASYNC_JS(void, js_park, (), { await new Promise(() => {}); });
-EM_JS(int, js_next_key, (char* code, int code_size, char* key, int key_size), {
+// held: Shift, Ctrl, Alt, AltGraph, CapsLock, each 0 or 1.
+EM_JS(int, js_next_key, (char* code, int code_size, char* key, int key_size, int* held), {
     const e = Tizzy.takeKey();
-    if (!e) return -1;
+    if (!e) return 0;
     stringToUTF8(e.code, code, code_size);
     stringToUTF8(e.key, key, key_size);
-    return e.state;
+    [e.shift, e.ctrl, e.alt, e.altGraph, e.capsLock].forEach((on, i) => { HEAP32[(held >> 2) + i] = on ? 1 : 0; });
+    return 1;
 });
 EM_JS(void, js_keystroke, (int word), { Tizzy.keystroke(word); });
-EM_JS(void, js_show, (const std::uint8_t* rgba, const std::uint8_t* rgba_cursor, int width, int height), {
+EM_JS(void, js_show, (const std::uint8_t* rgba, const std::uint8_t* rgba_cursor, int width, int height, int cursor_x,
+                      int cursor_y, int cursor_w, int cursor_h), {
     Tizzy.show(HEAPU8.subarray(rgba, rgba + width * height * 4),
-               rgba_cursor ? HEAPU8.subarray(rgba_cursor, rgba_cursor + width * height * 4) : null, width, height);
+               rgba_cursor ? HEAPU8.subarray(rgba_cursor, rgba_cursor + width * height * 4) : null, width, height,
+               rgba_cursor && cursor_w > 0 ? { x : cursor_x, y : cursor_y, w : cursor_w, h : cursor_h } : null);
+});
+// What the page shares with the window, handed over before the program
+// starts: the page holds none of these itself. volume < 0: muted.
+EM_JS(void, js_start, (double blink_ms, double speaker_delay_ms, double audio_rest_ms, int volume, int max_volume), {
+    Tizzy.start({blinkMs : blink_ms, speakerDelayMs : speaker_delay_ms, audioRestMs : audio_rest_ms,
+                 volume : volume < 0 ? null : volume, maxVolume : max_volume});
 });
 EM_JS(void, js_speaker, (double hz, double at_ms), { Tizzy.speaker(hz, at_ms); });
 EM_JS(void, js_trace, (const char* json), { Tizzy.trace(UTF8ToString(json)); });
@@ -104,8 +118,12 @@ public:
     bool next_input(host::Input& out) override {
         while (pending_.empty()) {
             char code[32], key[32];
-            int state = js_next_key(code, sizeof code, key, sizeof key);
-            if (state < 0) return false;
+            int held[5];
+            if (!js_next_key(code, sizeof code, key, sizeof key, held)) return false;
+            int state = 0;
+            const int states[5] = {kStateShift, kStateCtrl, kStateAlt, kStateAltGraph, kStateCapsLock};
+            for (int i = 0; i < 5; ++i)
+                if (held[i]) state |= states[i];
             for (host::Keystroke k : keystrokes_for_key(code, key, state)) pending_.push_back(k);
         }
         out = {host::Input::Kind::Key, pending_.front()};
@@ -122,11 +140,12 @@ public:
         hosts::Image image = hosts::render_screen(screen, false);
         auto plain = rgba_of(image);
         if (graphics_) {
-            js_show(plain.data(), nullptr, image.width, image.height);
+            js_show(plain.data(), nullptr, image.width, image.height, 0, 0, 0, 0);
         } else {
-            // Both blink phases at once; the page swaps them on its own.
+            // Both blink phases at once, and where they differ; the page swaps them on its own.
             auto cursor = rgba_of(hosts::render_screen(screen, true));
-            js_show(plain.data(), cursor.data(), image.width, image.height);
+            hosts::Rect r = hosts::cursor_rect(screen);
+            js_show(plain.data(), cursor.data(), image.width, image.height, r.x, r.y, r.w, r.h);
         }
     }
 
@@ -176,6 +195,16 @@ std::optional<std::string> option(const char* name) {
 
 }  // namespace webhost
 
+// The page places its picture by the window's rule: x, y, w, h of the 4:3
+// picture on a screen of out_w x out_h, then the whole-pixel scales.
+extern "C" EMSCRIPTEN_KEEPALIVE const int* web_plan_layout(int src_w, int src_h, int out_w, int out_h) {
+    static int out[6];
+    hosts::Layout l = hosts::plan_layout(src_w, src_h, out_w, out_h);
+    const int values[6] = {l.dest.x, l.dest.y, l.dest.w, l.dest.h, l.scale_x, l.scale_y};
+    std::copy(std::begin(values), std::end(values), out);
+    return out;
+}
+
 // The program ends through pc::exit's throw, which would need C++ exceptions
 // in the page: every call that may throw then goes out through JS, and
 // ASYNCIFY instruments all of them (a third more wasm, 141 KB gzip against
@@ -207,12 +236,30 @@ int main() {
     config.out = &null_out;
     static PageTrace trace;
     if (option("trace")) config.trace = &trace;
+    int volume = hosts::kDefaultVolume;
+    if (auto v = option("volume")) {
+        char* end = nullptr;
+        long n = std::strtol(v->c_str(), &end, 10);
+        if (v->empty() || !std::isdigit(static_cast<unsigned char>((*v)[0])) || *end || n > hosts::kMaxVolume)
+            finish(-1,
+                   ("Tizzymop could not start: volume must be a whole number from 0 to " +
+                    std::to_string(hosts::kMaxVolume) + ", not \"" + *v + "\".")
+                       .c_str(),
+                   false);
+        volume = static_cast<int>(n);
+    }
+    if (option("mute")) volume = -1;
 
     std::vector<std::string> args{platform::kProgramPath};
     if (auto mode = option("mode"); mode && !mode->empty()) args.push_back(*mode);
 
     static WebHost host;
     g_host = &host;
+    js_start(hosts::kBlinkUs / 1000.0,
+             hosts::kSpeakerDelayUs / 1000.0,
+             hosts::kIdleCloseUs / 1000.0,
+             volume,
+             hosts::kMaxVolume);
     // What time() gives at start, as headless runs fix it, so that a page
     // and a headless run with the same keys draw the same balloons.
     if (auto epoch = option("epoch")) {
