@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <stdexcept>
 
 #include "app/cli.h"
@@ -27,6 +28,14 @@ namespace {
 void hold_standard_files() {
     for (int fd = 0; fd <= 2; ++fd)
         if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", O_RDONLY);
+}
+
+// Nothing is worth keeping once memory runs out, and unwinding might need
+// more of it: say so and end.
+[[noreturn]] void out_of_memory() {
+    static const char said[] = "tizzymop: out of memory\n";
+    [[maybe_unused]] ssize_t n = ::write(2, said, sizeof said - 1);
+    ::_exit(1);
 }
 
 // What we printed must have reached standard output: status 2 when it did not.
@@ -84,6 +93,7 @@ int run_window(const app::CommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::set_new_handler(out_of_memory);
     hold_standard_files();
     // A reader that left, or a file size limit, fails the write that meets
     // it, which is then reported; by default either would end us unseen.

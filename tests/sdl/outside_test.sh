@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the world outside does to the toy in full screen on a bare X server
-# (no window manager): a flood of mouse clicks must not hold up Q U, and
-# an output nobody reads any more must not end it.
+# (no window manager): a flood of mouse clicks must not hold up Q U, an
+# output nobody reads any more must not end it, and running short of memory
+# or open files, or losing the X server, is said in so many words.
 # Usage: outside_test.sh TIZZYMOP CLICK_FLOOD
 set -u
 
@@ -99,6 +100,50 @@ else
     end_after "$(now_ms)"
     fail "no window with its output's reader gone: status $status, said: $(cat "$work/err.txt")"
 fi
+
+# --- no memory to be had once it plays (its address space held to what it
+# has at the intro; the first picture needs more): it says so, ends with 1.
+if start_toy; then
+    sleep 0.5
+    prlimit --pid "$toy_pid" --as="$(awk '/^VmSize:/ { print $2 * 1024 }' "/proc/$toy_pid/status")"
+    xdotool key space a
+    end_after "$(now_ms)"
+    said=$(cat "$work/err.txt")
+    if [ "$status" = 1 ] && [ "$said" = "tizzymop: out of memory" ]; then
+        pass "out of memory: says so, status 1"
+    else
+        fail "out of memory: status $status, said: $said"
+    fi
+else
+    fail "no window for the out-of-memory run: $(cat "$work/err.txt")"
+fi
+
+# --- too few open files allowed: the limit is named as the cause
+bash -c 'ulimit -n 5 && exec "$0" --mute' "$toy" >/dev/null 2>"$work/err.txt"
+status=$?
+said=$(cat "$work/err.txt")
+if [ "$status" = 1 ] && [[ $said == *"only 5 open files are allowed"* ]]; then
+    pass "ulimit -n 5: says why, status 1"
+else
+    fail "ulimit -n 5: status $status, said: $said"
+fi
+
+# --- the X server goes away during play (last: it takes the display)
+if start_toy; then
+    sleep 0.5
+    xdotool key space a
+    kill "$xvfb_pid"
+    end_after "$(now_ms)"
+    said=$(cat "$work/err.txt")
+    if [ "$status" = 1 ] && [[ $said == *"X connection to $DISPLAY broken"* ]]; then
+        pass "the X server gone: says so, status 1"
+    else
+        fail "the X server gone: status $status, said: $said"
+    fi
+else
+    fail "no window for the X server to leave: $(cat "$work/err.txt")"
+fi
+xvfb_pid=
 
 echo "$passes passed, $failures failed"
 [ "$failures" = 0 ]

@@ -1,7 +1,10 @@
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -276,6 +279,33 @@ bool drawing_nowhere() {
     return d == "offscreen" || d == "dummy" || d == "evdev";
 }
 
+// Fewer free than a window with its sound needs, with some to spare.
+constexpr int kDescriptorsNeeded = 16;
+
+// With the open-file limit nearly reached, SDL finds no display and does
+// not say why: when a session is there, that limit is the likely cause.
+std::optional<long> descriptor_limit_in_the_way() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(x11 && *x11) && !(wayland && *wayland)) return std::nullopt;
+    int fds[kDescriptorsNeeded];
+    int free = 0;
+    while (free < kDescriptorsNeeded && (fds[free] = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0) ++free;
+    for (int i = 0; i < free; ++i) ::close(fds[i]);
+    rlimit limit{};
+    if (free == kDescriptorsNeeded || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) return std::nullopt;
+    return static_cast<long>(limit.rlim_cur);
+}
+
+// Why the display or window could not be had, as the user should hear it.
+void cannot_open(const char* what, const std::string& why, const char* advice) {
+    if (auto limit = descriptor_limit_in_the_way())
+        std::cerr << "tizzymop: cannot open a " << what << " (only " << *limit
+                  << " open files are allowed: ulimit -n); raise the limit, or use --headless\n";
+    else
+        std::cerr << "tizzymop: cannot open a " << what << " (" << why << ")" << advice << '\n';
+}
+
 }  // namespace
 
 int run(const Options& options, const std::function<int(host::Host&)>& program) {
@@ -299,8 +329,7 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     keep_dbus_to_the_session();
     if (!init_events_keeping_end_signals() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::cerr << "tizzymop: cannot open a display (" << SDL_GetError()
-                  << "); run it from a desktop session, or use --headless\n";
+        cannot_open("display", SDL_GetError(), "; run it from a desktop session, or use --headless");
         return 1;
     }
     struct SdlQuit {
@@ -314,8 +343,7 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
         }
     } sdl_quit;
     if (drawing_nowhere()) {
-        std::cerr << "tizzymop: cannot open a display (no X11 or Wayland session found);"
-                     " run it from a desktop session, or use --headless\n";
+        cannot_open("display", "no X11 or Wayland session found", "; run it from a desktop session, or use --headless");
         return 1;
     }
 
@@ -337,7 +365,7 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
     auto impl = std::make_unique<SdlHost::Impl>();
     impl->focus.enable(options.grab && !options.windowed);
     if (std::string why = impl->display.open(options.windowed, options.grab); !why.empty()) {
-        std::cerr << "tizzymop: cannot open a window (" << why << ")\n";
+        cannot_open("window", why, "");
         return 1;
     }
     SDL_StartTextInput();
