@@ -180,4 +180,74 @@ TEST(SpeakerSynth, AmplitudeScalesTheOutput) {
     EXPECT_EQ(loudness(0.0f), 0.0f);
 }
 
+// The fundamental's phase in x, in radians.
+double phase_at(const std::vector<float>& x, std::size_t from, std::size_t count, double hz, int rate) {
+    std::complex<double> sum = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        double w = 0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(i - from) / static_cast<double>(count - 1));
+        sum += w * x[i] * std::polar(1.0, -2 * kPi * hz * static_cast<double>(i) / rate);
+    }
+    return std::arg(sum);
+}
+
+double wrapped(double radians) {
+    return std::remainder(radians, 2 * kPi);
+}
+
+// A change of pitch goes on from the point of the cycle the wave had
+// reached, as the PC's timer does: after 440 Hz for n samples, 880 Hz is
+// where a wave that had run at 880 Hz all along is, shifted by the cycles
+// 440 Hz lost against it. A wave that began its cycle anew, or kept its
+// time to the next edge unscaled, would sit a twelfth to a quarter of a
+// cycle away for these n.
+TEST(SpeakerSynth, APitchChangeKeepsTheWavesPhase) {
+    for (int n : {1227, 2391, 3000 + 27}) {
+        hosts::SpeakerSynth changed(kRate), reference(kRate);
+        changed.set_frequency(440);
+        reference.set_frequency(880);
+        std::vector<float> a(static_cast<std::size_t>(n)), b(static_cast<std::size_t>(n));
+        changed.render(a.data(), n);
+        reference.render(b.data(), n);
+        changed.set_frequency(880);
+        std::vector<float> a2 = play(changed, 0.2), b2 = play(reference, 0.2);
+        a.insert(a.end(), a2.begin(), a2.end());
+        b.insert(b.end(), b2.begin(), b2.end());
+        const std::size_t from = static_cast<std::size_t>(n) + kRate / 100, count = kRate / 10;
+        double got = wrapped(phase_at(a, from, count, 880, kRate) - phase_at(b, from, count, 880, kRate));
+        double want = wrapped(-2 * kPi * 440.0 * n / kRate);
+        EXPECT_NEAR(wrapped(got - want), 0, 0.05) << "changed after " << n << " samples";
+    }
+}
+
+// The wave comes out of a small speaker: a cone that cannot follow below
+// about 120 Hz (one pole) nor above about 4.3 kHz (two poles, -3 dB there).
+// Judged on each square wave's fundamental, against the 4/pi * peak an
+// ideal square has.
+TEST(SpeakerSynth, ShapedLikeASmallSpeaker) {
+    struct Case {
+        double hz;
+        double low, high;  // the fundamental's gain
+    };
+    const Case cases[] = {
+        {40, 0.27, 0.36},     // high-pass: 1 / sqrt(1 + 3^2)
+        {1000, 0.95, 1.02},   // the band a child hears
+        {4300, 0.63, 0.78},   // the low-pass's corner: -3 dB
+        {9000, 0.10, 0.30},   // an octave above it: two poles' fall
+        {15000, 0.00, 0.10},  // hardly anything
+    };
+    const float peak_level = 0.5f;
+    for (const Case& c : cases) {
+        hosts::SpeakerSynth synth(kRate);
+        synth.set_amplitude(peak_level);
+        synth.set_frequency(c.hz);
+        play(synth, 0.1);
+        std::vector<float> x = play(synth, 1.0);
+        // a Hann window passes half a sine's amplitude, and the sum has both halves of its spectrum
+        double amplitude = 4 * magnitude_at(x, c.hz, kRate) / static_cast<double>(x.size());
+        double gain = amplitude / (4 / kPi * peak_level);
+        EXPECT_GE(gain, c.low) << c.hz << " Hz";
+        EXPECT_LE(gain, c.high) << c.hz << " Hz";
+    }
+}
+
 }  // namespace
