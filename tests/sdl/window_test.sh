@@ -121,7 +121,7 @@ if TIZZYMOP_KEY_LOG=$work/keys.log start_toy; then
     end_status
     # the key log's monotonic clock is the system's: its lines are in the past
     first=$(head -c 20 "$work/keys.log" | cut -d' ' -f1)
-    up_us=$(awk '{ printf "%d", $1 * 1000000 }' /proc/uptime)
+    up_us=$(awk '{ printf "%.0f", $1 * 1000000 }' /proc/uptime)
     if [ "$status" = 0 ] && [ -n "$first" ] && [ "$first" -le "$up_us" ] && [ "$first" -gt $((up_us - 60000000)) ]; then
         pass "key log times are the monotonic clock's microseconds"
     else
