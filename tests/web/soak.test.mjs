@@ -72,7 +72,7 @@ test('a few thousand random keys, pops and vanishes, then Q U', { timeout: 240_0
     await page.keyboard.press('u');
     await page.waitForFunction(() => Tizzy.ended, null, { timeout: 10_000 });
     const end = await page.evaluate(() => ({ ended: Tizzy.ended, last: Tizzy.sounds[Tizzy.sounds.length - 1] }));
-    assert.deepEqual(end.ended, { status: 0, why: '' });
+    assert.deepEqual(end.ended, { status: 0, why: '', again: true });
     assert.equal(end.last.hz, 0, 'the speaker is silent');
     assert.ok(await page.isVisible('#ended'), 'the end page is up');
     assert.ok(pressed >= 2500, `${pressed} keys`);

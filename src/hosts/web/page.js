@@ -25,6 +25,7 @@
     firstFrameMs: null,
     frames: 0,
     audioState: 'none',
+    keyboardLocked: false,  // the Keyboard Lock granted, in full screen
   };
   window.Tizzy = Tizzy;
 
@@ -258,7 +259,10 @@
     try {
       await document.documentElement.requestFullscreen({ navigationUI: 'hide' });
       // Where the browser has it, Escape, Alt+Tab-like and Ctrl+W reach the toy.
-      if (navigator.keyboard && navigator.keyboard.lock) await navigator.keyboard.lock();
+      if (navigator.keyboard && navigator.keyboard.lock) {
+        await navigator.keyboard.lock();
+        Tizzy.keyboardLocked = true;
+      }
     } catch (err) {
       log('full screen refused: ' + err.message);
     }
@@ -269,6 +273,8 @@
   });
   document.addEventListener('fullscreenchange', () => {
     $('full').hidden = !!document.fullscreenElement;
+    // The browser lets the lock go with full screen.
+    if (!document.fullscreenElement) Tizzy.keyboardLocked = false;
   });
 
   // ---- the speaker ---------------------------------------------------------
@@ -301,6 +307,7 @@
     if (!window.AudioContext) return;
     try {
       const ctx = new AudioContext({ latencyHint: 'interactive' });
+      Tizzy.audioContexts = (Tizzy.audioContexts || 0) + 1;
       const [module] = await Promise.all([
         WebAssembly.compileStreaming(fetch('speaker.wasm')),
         ctx.audioWorklet.addModule('speaker-worklet.js'),
@@ -422,35 +429,77 @@
     return btoa(s);
   };
 
-  // ---- the end -------------------------------------------------------------
+  // ---- the end, and starting again ----------------------------------------
+
+  // The program is compiled once; each run is a fresh instance of it in the
+  // same page, so that starting again keeps full screen, the Keyboard Lock
+  // and the sound stream, which a reload would drop.
+  let program = null;
+  let Module = null;  // the running instance: its exports and heap
+  Tizzy.runs = 0;
+  const instances = [];  // weak, so a test can see that old runs are freed
+
+  function compile(url) {
+    // A host that serves .wasm with another type still gets the page running.
+    return WebAssembly.compileStreaming(fetch(url)).catch(() =>
+      fetch(url).then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)));
+  }
+
+  function run() {
+    program ||= compile('tizzymop.wasm');
+    Tizzy.runs++;
+    // The factory fills in this object: the exports and the heap views.
+    Module = {
+      print: () => {},
+      printErr: (text) => console.warn(text),
+      onAbort: (what) => Tizzy.end(-1, 'Tizzymop stopped on an internal error (' + what + ').', true),
+      instantiateWasm: (imports, done) => {
+        program.then((module) => WebAssembly.instantiate(module, imports)).then((instance) => {
+          instances.push(new WeakRef(instance));
+          done(instance);
+        }, (err) => Tizzy.end(-1, 'Tizzymop could not start: ' + err.message + '.', true));
+        return {};
+      },
+    };
+    window.createTizzyProgram(Module);
+  }
+  Tizzy.liveInstances = () => instances.filter((r) => r.deref()).length;
 
   function restart() {
-    location.reload();
+    if (!Tizzy.ended || !Tizzy.ended.again) return;
+    Tizzy.ended = null;
+    $('ended').hidden = true;
+    queue.length = 0;
+    wake = null;
+    Tizzy.waitingForKey = false;
+    log('start again');
+    run();
   }
 
   Tizzy.ended = null;
-  Tizzy.end = (status, why) => {
-    Tizzy.ended = { status, why };
+  // again: whether a key may start it again; not where the same error would only come back.
+  Tizzy.end = (status, why, again) => {
+    Tizzy.ended = { status, why, again };
     blink();
+    $('ended-what').textContent = again ? 'Tizzymop has ended \u2014 press a key to start again'
+      : 'Tizzymop cannot start like this';
     $('ended-why').textContent = why;
+    $('ended-fix').hidden = again || location.protocol === 'file:';
     $('ended').hidden = false;
     $('hint').hidden = true;
     log('ended ' + status);
   };
 
   if (location.protocol === 'file:') {
-    Tizzy.end(-1, 'Tizzymop could not start: the page must come from a web server (scripts/serve-web), not from a file.');
+    Tizzy.end(-1, 'Tizzymop could not start: the page must come from a web server (scripts/serve-web), not from a file.',
+      false);
     return;
   }
 
   relayout();
-  window.Module = {
-    print: () => {},
-    printErr: (text) => console.warn(text),
-    onAbort: (what) => Tizzy.end(-1, 'Tizzymop stopped on an internal error (' + what + ').'),
-  };
   const script = document.createElement('script');
   script.src = 'tizzymop.js';
-  script.onerror = () => Tizzy.end(-1, 'Tizzymop could not start: tizzymop.js could not be loaded.');
+  script.onload = run;
+  script.onerror = () => Tizzy.end(-1, 'Tizzymop could not start: tizzymop.js could not be loaded.', true);
   document.body.appendChild(script);
 })();

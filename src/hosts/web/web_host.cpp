@@ -60,7 +60,9 @@ EM_JS(void, js_start, (double blink_ms, double speaker_delay_ms, double audio_re
 });
 EM_JS(void, js_speaker, (double hz, double at_ms), { Tizzy.speaker(hz, at_ms); });
 EM_JS(void, js_trace, (const char* json), { Tizzy.trace(UTF8ToString(json)); });
-EM_JS(void, js_ended, (int status, const char* why), { Tizzy.end(status, why ? UTF8ToString(why) : ""); });
+EM_JS(void, js_ended, (int status, const char* why, int again), {
+    Tizzy.end(status, why ? UTF8ToString(why) : "", !!again);
+});
 EM_JS(int, js_option, (const char* name, char* out, int size), {
     const v = Tizzy.option(UTF8ToString(name));
     if (v === null) return 0;
@@ -173,13 +175,14 @@ WebHost* g_host = nullptr;
 
 // The program has ended, one way or another: silence, the last picture,
 // and the page's end screen. The program's stack is left parked here for
-// good; starting again is a fresh page.
+// good; starting again is a fresh instance. A bad option (an error before
+// the program ran) would only come back, so that end page says what to change.
 [[noreturn]] void finish(int status, const char* why, bool in_program) {
     if (g_host) {
         g_host->speaker(0, g_host->now());
         if (in_program) g_host->present(platform::machine().screen());
     }
-    js_ended(status, why);
+    js_ended(status, why, in_program || !why);
     js_park();
     std::abort();
 }
