@@ -291,6 +291,7 @@
   let last = { hz: 0, at: -Infinity };
   let lastAt = 0;  // the context time of the change sent last
   let starting = false;  // what waits was made while the stream was starting
+  let startPush = false;  // shiftMs is the stream start's
 
   function reportAudio() {
     const state = audio.ctx.state;
@@ -367,9 +368,12 @@
     // changes that follow it live keep their spacing too.
     const quantum = 128 / audio.ctx.sampleRate;
     const room = starting ? rules.speakerDelayMs / 1000 + 2 * (audio.ctx.baseLatency || 0) + quantum : quantum;
-    starting = false;
     // In one message, so that no render starts between a note's two ends.
     audio.node.port.postMessage(changes.map((c, i) => send(c.hz, c.at, i === 0 ? room : quantum)));
+    // That push is the start's, not a tune's: the next note after a rest
+    // drops it (never before what was sent), so no later tune carries it.
+    if (starting) startPush = true;
+    starting = false;
   }
 
   function send(hz, atMs, room) {
@@ -378,7 +382,10 @@
     // it can be, after the one before it, and every later change is pushed
     // by as much, so the tune keeps its spacing until a rest longer than
     // the push lets the notes catch up.
-    if (hz !== 0 && last.hz === 0 && atMs - last.at > shiftMs) shiftMs = 0;
+    if (hz !== 0 && last.hz === 0 && (startPush || atMs - last.at > shiftMs)) {
+      shiftMs = 0;
+      startPush = false;
+    }
     last = { hz, at: atMs };
     // Context seconds at the audio thread's render position.
     let at = (atMs + rules.speakerDelayMs + shiftMs + latencyMs - offsetMs) / 1000;
