@@ -8,6 +8,7 @@
 
 #include "hosts/sdl/pixel_sink.h"
 #include "hosts/sdl/window_identity.h"
+#include "hosts/sdl/xwayland_grab.h"
 
 namespace sdlhost {
 
@@ -80,14 +81,17 @@ std::string Display::open(bool windowed, bool grab) {
     }
     SDL_ShowCursor(SDL_DISABLE);
     SDL_ShowWindow(window_);
-    if (no_wm_) {
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+        x_display_ = wm.info.x11.display;
+        x_window_ = wm.info.x11.window;
+        xwayland_ = is_xwayland(x_display_);
+    }
+    if (no_wm_ && x_display_) {
         // Nobody else will give it the keyboard.
-        SDL_SysWMinfo wm;
-        SDL_VERSION(&wm.version);
-        if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11) {
-            XSetInputFocus(wm.info.x11.display, wm.info.x11.window, RevertToPointerRoot, CurrentTime);
-            XFlush(wm.info.x11.display);
-        }
+        XSetInputFocus(static_cast<::Display*>(x_display_), x_window_, RevertToPointerRoot, CurrentTime);
+        XFlush(static_cast<::Display*>(x_display_));
     }
     regrab();
     return {};
@@ -118,14 +122,26 @@ void Display::close() {
     sink_.reset();
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
+    x_display_ = nullptr;
+    x_window_ = 0;
+    xwayland_ = false;
     planned_ = false;
 }
 
 void Display::regrab() {
     if (!window_ || !grab_) return;
+    // The window is mapped by now, so the compositor knows whom it is about.
+    if (xwayland_) allow_keyboard_grab(x_display_, x_window_);
     SDL_SetWindowGrab(window_, SDL_TRUE);
     SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
     SDL_SetWindowMouseGrab(window_, SDL_TRUE);
+}
+
+bool Display::grab_again() {
+    if (!window_ || !grab_ || !xwayland_) return false;
+    SDL_SetWindowKeyboardGrab(window_, SDL_FALSE);
+    regrab();
+    return true;
 }
 
 void Display::release_grab() {

@@ -43,6 +43,11 @@ public:
 
     // Takes the keyboard again, e.g. after the window got focus back.
     void regrab();
+    // Under Xwayland the compositor can end our hold on its own (GNOME's
+    // Super+Escape) without a word to us: let go and grab afresh.
+    // True when it did.
+    bool grab_again();
+    bool on_xwayland() const { return xwayland_; }
     void release_grab();
 
 private:
@@ -57,6 +62,9 @@ private:
     const char* path_ = "";
     bool grab_ = false;
     bool no_wm_ = false;  // full screen placed by hand: nobody manages windows
+    bool xwayland_ = false;
+    void* x_display_ = nullptr;  // SDL's own X connection, when on X11
+    unsigned long x_window_ = 0;
 
     // the picture at the mode's size, 0x00RRGGBB
     int width_ = 0, height_ = 0;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "hosts/sdl/xwayland_grab.h"
+
 namespace sdlhost {
 
 namespace {
@@ -104,6 +106,7 @@ void FocusGuard::take_back() {
     ev.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     XSetInputFocus(d, window_, RevertToParent, CurrentTime);
+    if (is_xwayland(d)) allow_keyboard_grab(d, window_);
     XGrabKeyboard(d, window_, True, GrabModeAsync, GrabModeAsync, CurrentTime);
     XSync(d, False);
     XSetErrorHandler(old);

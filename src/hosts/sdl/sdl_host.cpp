@@ -167,6 +167,12 @@ struct SdlHost::Impl {
                 log.key(e.key.keysym);
                 key_down(e.key);
                 break;
+            case SDL_KEYUP:
+                // GNOME's way out of a grab is Super with another key, and
+                // nothing tells us: each Super let go takes it back.
+                if ((e.key.keysym.sym == SDLK_LGUI || e.key.keysym.sym == SDLK_RGUI) && display.grab_again())
+                    log.note("keyboard grabbed again");
+                break;
             case SDL_TEXTINPUT:
                 if (accept_late_text) add_keys(keystrokes_for_late_text(late_press, e.text.text));
                 break;
@@ -369,11 +375,13 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
         return 1;
     }
     SDL_StartTextInput();
+    if (impl->display.on_xwayland()) SDL_EventState(SDL_KEYUP, SDL_ENABLE);
     if (impl->log.on()) {
         int w = 0, h = 0;
         SDL_GetWindowSizeInPixels(impl->display.window(), &w, &h);
         impl->log.start(std::string("driver=") + SDL_GetCurrentVideoDriver() + " path=" + impl->display.path() +
-                        " size=" + std::to_string(w) + "x" + std::to_string(h));
+                        " size=" + std::to_string(w) + "x" + std::to_string(h) +
+                        (impl->display.on_xwayland() ? " xwayland" : ""));
     }
     if (!options.mute) impl->sound_volume = options.volume;
 
