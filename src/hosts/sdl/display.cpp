@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hosts/sdl/audio.h"
 #include "hosts/sdl/pixel_sink.h"
 #include "hosts/sdl/window_identity.h"
 #include "hosts/sdl/xwayland_grab.h"
@@ -108,8 +109,16 @@ bool Display::make_sink() {
         // this it would load GL only to copy pixels.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    // Elsewhere (native Wayland has no surface of its own) SDL may back
-    // the surface with a texture.
+    // SDL's own surface on Wayland is a GL texture: Mesa's rasteriser
+    // would cost a hundred megabytes to copy pixels.
+    if (driver && std::strcmp(driver, "wayland") == 0) {
+        if (auto w = make_wayland_sink(window_)) {
+            path_ = "wayland-shm";
+            sink_ = std::move(w);
+            return true;
+        }
+    }
+    // Elsewhere SDL may back the surface with a texture.
     auto s = make_surface_sink(window_);
     if (!s) return false;
     path_ = "sdl-surface";
@@ -237,13 +246,17 @@ bool Display::replan() {
 void Display::send(const Rect& changed) {
     if (!sink_ || picture_.empty()) return;
     if (replan()) return send_all();
-    sink_->put(scaler_, picture_.data(), scaler_.window_rect(changed));
+    const std::int64_t from = log_ ? monotonic_us() : 0;
+    const Rect out = scaler_.window_rect(changed);
+    sink_->put(scaler_, picture_.data(), out);
     sink_->finish();
+    if (log_) log_->picture("send", out, monotonic_us() - from);
 }
 
 void Display::send_all() {
     if (!sink_ || picture_.empty()) return;
     replan();
+    const std::int64_t from = log_ ? monotonic_us() : 0;
     const Rect& d = scaler_.layout().dest;
     const int w = scaler_.out_w(), h = scaler_.out_h();
     // the black around the picture
@@ -251,6 +264,7 @@ void Display::send_all() {
         {{0, 0, w, d.y}, {0, d.y + d.h, w, h - d.y - d.h}, {0, d.y, d.x, d.h}, {d.x + d.w, d.y, w - d.x - d.w, d.h}});
     sink_->put(scaler_, picture_.data(), d);
     sink_->finish();
+    if (log_) log_->picture("all", {0, 0, w, h}, monotonic_us() - from);
 }
 
 void Display::redraw() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hosts/common/render.h"
+#include "hosts/sdl/key_log.h"
 #include "hosts/sdl/pixel_sink.h"
 #include "hosts/sdl/scaler.h"
 #include "platform/host.h"
@@ -29,7 +30,9 @@ public:
     std::string open(bool windowed, bool grab);
     void close();
     SDL_Window* window() const { return window_; }
-    // The window's path to the screen, for the figures: "x11-shm", "x11" or "sdl-surface".
+    // Each picture sent, and how long it took, goes to the key log.
+    void set_log(KeyLog* log) { log_ = log; }
+    // The window's path to the screen, for the figures: "x11-shm", "x11", "wayland-shm" or "sdl-surface".
     const char* path() const { return path_; }
 
     // The graphics screen: colour numbers through the palette.
@@ -63,6 +66,7 @@ private:
     bool grab_ = false;
     bool no_wm_ = false;  // full screen placed by hand: nobody manages windows
     bool xwayland_ = false;
+    KeyLog* log_ = nullptr;
     void* x_display_ = nullptr;  // SDL's own X connection, when on X11
     unsigned long x_window_ = 0;
 

@@ -46,6 +46,19 @@ void KeyLog::window(const SDL_WindowEvent& w) {
                  static_cast<int>(w.data2));
 }
 
+void KeyLog::picture(const char* what, const Rect& r, std::int64_t took_us) {
+    if (!file_) return;
+    std::fprintf(file_,
+                 "%lld picture %s %d,%d %dx%d %lld us\n",
+                 static_cast<long long>(monotonic_us()),
+                 what,
+                 r.x,
+                 r.y,
+                 r.w,
+                 r.h,
+                 static_cast<long long>(took_us));
+}
+
 void KeyLog::note(const std::string& what) {
     if (file_) std::fprintf(file_, "%lld %s\n", static_cast<long long>(monotonic_us()), what.c_str());
 }

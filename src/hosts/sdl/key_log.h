@@ -6,8 +6,11 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "hosts/sdl/scaler.h"
 
 namespace sdlhost {
 
@@ -23,6 +26,8 @@ public:
     void start(const std::string& facts);
     void key(const SDL_Keysym& key);
     void window(const SDL_WindowEvent& w);
+    // A picture sent to the screen: what, where, and how long it took.
+    void picture(const char* what, const Rect& r, std::int64_t took_us);
     // Anything else worth a line, e.g. the keyboard taken back.
     void note(const std::string& what);
 

@@ -1,5 +1,5 @@
-// Where the window's scaled pixels go. Two ways: an X11 window through
-// shared memory, or SDL's window surface where there is no X11.
+// Where the window's scaled pixels go: an X11 window through shared memory,
+// shared-memory buffers on a Wayland surface, or SDL's window surface.
 #pragma once
 
 #include <SDL.h>
@@ -39,6 +39,9 @@ public:
 // machine); null where the window is not an X11 one or its visual will not
 // do. Names the way taken in path: "x11-shm" or "x11".
 std::unique_ptr<PixelSink> make_x11_sink(SDL_Window* window, const char*& path);
+// Native Wayland through shared-memory buffers on SDL's surface ("wayland-shm");
+// null where the window is not a Wayland one or the compositor has no wl_shm.
+std::unique_ptr<PixelSink> make_wayland_sink(SDL_Window* window);
 // SDL's own window surface; null when SDL gives none.
 std::unique_ptr<PixelSink> make_surface_sink(SDL_Window* window);
 

@@ -26,6 +26,7 @@
 #include "hosts/sdl/instance_lock.h"
 #include "hosts/sdl/key_log.h"
 #include "hosts/sdl/keymap.h"
+#include "hosts/sdl/null_egl.h"
 #include "hosts/sdl/window_identity.h"
 
 namespace sdlhost {
@@ -333,7 +334,11 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
     // Capturing the pointer costs a round trip to the X server per click:
     // a child hammering the mouse would hold up every key behind it.
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    // A full-screen toy needs no decorations, and libdecor's would bring a
+    // toolkit in.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     keep_dbus_to_the_session();
+    if (const char* d = std::getenv("SDL_VIDEODRIVER"); d && std::string(d) == "wayland") use_null_egl();
     if (!init_events_keeping_end_signals() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         cannot_open("display", SDL_GetError(), "; run it from a desktop session, or use --headless");
         return 1;
@@ -370,6 +375,7 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
 
     auto impl = std::make_unique<SdlHost::Impl>();
     impl->focus.enable(options.grab && !options.windowed);
+    if (impl->log.on()) impl->display.set_log(&impl->log);
     if (std::string why = impl->display.open(options.windowed, options.grab); !why.empty()) {
         cannot_open("window", why, "");
         return 1;
