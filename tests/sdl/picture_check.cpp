@@ -4,8 +4,12 @@
 // at most two enlarged pixels a side). The expected picture is worked out
 // here in floating point, apart from the toy's own scaler; a channel may be
 // 2 off for the rounding of weights. With several PNGs, any one of them.
+// With --render it writes that picture for a screen of W x H instead, which
+// is how scripts/make-screenshots shows a headless shot on a monitor.
 // Usage: picture_check TIMEOUT_MS EXPECTED.png [EXPECTED.png ...]
-// Exit 0 when the screen matched, 1 when it never did, 2 on bad input.
+//        picture_check --render HEADLESS.png W H OUT.png
+// Exit 0 when the screen matched (or the picture was written), 1 when it
+// never did, 2 on bad input.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <png.h>
@@ -15,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -102,9 +107,31 @@ Diff compare(const Picture& want, XImage* got) {
     return d;
 }
 
+int render(int argc, char** argv) {
+    Picture src;
+    const int w = argc == 6 ? std::atoi(argv[3]) : 0, h = argc == 6 ? std::atoi(argv[4]) : 0;
+    if (w <= 0 || h <= 0 || !read_png(argv[2], src) || src.w <= 0 || src.h <= 0) {
+        std::fprintf(stderr, "usage: picture_check --render HEADLESS.png W H OUT.png\n");
+        return 2;
+    }
+    Picture out = expected(src, w, h);
+    for (auto& c : out.px) c |= 0xFF000000;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_BGRA;
+    if (!png_image_write_to_file(&image, argv[5], 0, out.px.data(), 0, nullptr)) {
+        std::fprintf(stderr, "picture_check: cannot write %s\n", argv[5]);
+        return 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--render") return render(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: picture_check TIMEOUT_MS EXPECTED.png [EXPECTED.png ...]\n");
         return 2;
