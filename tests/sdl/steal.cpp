@@ -2,8 +2,10 @@
 // window of its own and then asks the window manager to activate it
 // (_NET_ACTIVE_WINDOW, as a chat program or a pager does) or sets the focus
 // on it itself (XSetInputFocus). The window stays until the process is
-// killed. "tick" only makes the window manager's idea of the time current,
-// as the events of a live desktop do.
+// killed. "cover" maps an override-redirect window, which no window manager
+// places (as a menu, a tooltip or a notification bubble is), over the toy
+// with the pointer in it. "tick" only makes the window manager's idea of the
+// time current, as the events of a live desktop do.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -37,8 +39,9 @@ void tick(Display* d) {
 int main(int argc, char** argv) {
     const char* kind = argc == 2 ? argv[1] : "";
     bool activate = std::strcmp(kind, "activate") == 0, set_focus = std::strcmp(kind, "set-focus") == 0;
-    if (!activate && !set_focus && std::strcmp(kind, "tick") != 0) {
-        std::fprintf(stderr, "usage: %s activate|set-focus|tick\n", argv[0]);
+    bool cover = std::strcmp(kind, "cover") == 0;
+    if (!activate && !set_focus && !cover && std::strcmp(kind, "tick") != 0) {
+        std::fprintf(stderr, "usage: %s activate|set-focus|cover|tick\n", argv[0]);
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -46,13 +49,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot open display\n", argv[0]);
         return 1;
     }
-    if (!activate && !set_focus) {
+    if (!activate && !set_focus && !cover) {
         tick(d);
         XCloseDisplay(d);
         return 0;
     }
     Window root = DefaultRootWindow(d);
     Window w = XCreateSimpleWindow(d, root, 10, 10, 300, 200, 0, 0, 0xff8800);
+    if (cover) {
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        XChangeWindowAttributes(d, w, CWOverrideRedirect, &a);
+    }
     XStoreName(d, w, "tizzy-stealer");
     XClassHint cls{const_cast<char*>("tizzy-stealer"), const_cast<char*>("TizzyStealer")};
     XSetClassHint(d, w, &cls);
@@ -86,8 +94,11 @@ int main(int argc, char** argv) {
         ev.xclient.data.l[0] = 1;  // from an application
         ev.xclient.data.l[1] = static_cast<long>(server_time(d, w));
         XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-    } else {
+    } else if (set_focus) {
         XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    } else {
+        XRaiseWindow(d, w);
+        XWarpPointer(d, None, w, 0, 0, 0, 0, 150, 100);
     }
     XSync(d, False);
     std::puts("mapped");

@@ -28,16 +28,28 @@ void FocusGuard::enable(bool on) {
     if (on) SDL_SetEventFilter(&FocusGuard::filter, this);
 }
 
-// Of X's own events only the focus coming and going on our window may wake
-// the program: with every X event queued, a waved mouse would.
+// Of X's own events only those the guard acts on may wake the program:
+// with every X event queued, a waved mouse would.
 int FocusGuard::filter(void* self, SDL_Event* e) {
-    return e->type != SDL_SYSWMEVENT || static_cast<FocusGuard*>(self)->focus_event(*e);
+    return e->type != SDL_SYSWMEVENT || static_cast<FocusGuard*>(self)->wanted(*e);
 }
 
-bool FocusGuard::focus_event(const SDL_Event& e) const {
+bool FocusGuard::wanted(const SDL_Event& e) const {
     if (!display_ || !e.syswm.msg || e.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
     const XEvent& x = e.syswm.msg->msg.x11.event;
-    return (x.type == FocusIn || x.type == FocusOut) && x.xfocus.window == window_;
+    switch (x.type) {
+        case FocusIn:
+        case FocusOut: return x.xfocus.window == window_;
+        case LeaveNotify:
+            return x.xcrossing.window == window_ && x.xcrossing.mode == NotifyNormal &&
+                   x.xcrossing.detail != NotifyInferior;
+        // A window no window manager places (a menu, a bubble) shown or
+        // moved: it may be over ours.
+        case MapNotify: return x.xmap.event == root_ && x.xmap.override_redirect && x.xmap.window != window_;
+        case ConfigureNotify:
+            return x.xconfigure.event == root_ && x.xconfigure.override_redirect && x.xconfigure.window != window_;
+        default: return false;
+    }
 }
 
 void FocusGuard::attach(SDL_Window* window) {
@@ -47,9 +59,43 @@ void FocusGuard::attach(SDL_Window* window) {
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     display_ = info.info.x11.display;
     window_ = info.info.x11.window;
-    root_ = DefaultRootWindow(static_cast<Display*>(display_));
+    auto* d = static_cast<Display*>(display_);
+    root_ = DefaultRootWindow(d);
+    // Windows shown on the screen, as the root sees them; what SDL asked of
+    // the root for itself stays.
+    XWindowAttributes root{};
+    XGetWindowAttributes(d, root_, &root);
+    XSelectInput(d, root_, root.your_event_mask | SubstructureNotifyMask);
     // X's own focus events, so the focus is taken back before SDL lets the grab go.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+// Whether another program's window, as the root sees it, lies over ours.
+bool FocusGuard::over_us(unsigned long other, const int* place) {
+    auto* d = static_cast<Display*>(display_);
+    XSync(d, False);
+    XErrorHandler old = XSetErrorHandler(ignore_error);
+    int x = 0, y = 0, ox = 0, oy = 0;
+    unsigned w = 0, h = 0, ow = 0, oh = 0, border, depth;
+    Window top, child;
+    bool known = XGetGeometry(d, window_, &top, &x, &y, &w, &h, &border, &depth) &&
+                 XTranslateCoordinates(d, window_, root_, 0, 0, &x, &y, &child);
+    if (place) {
+        ox = place[0], oy = place[1], ow = static_cast<unsigned>(place[2]), oh = static_cast<unsigned>(place[3]);
+    } else {
+        XWindowAttributes a{};
+        known = known && XGetWindowAttributes(d, other, &a) && a.map_state == IsViewable;
+        ox = a.x, oy = a.y, ow = static_cast<unsigned>(a.width), oh = static_cast<unsigned>(a.height);
+    }
+    XSetErrorHandler(old);
+    return known && ox < x + static_cast<int>(w) && x < ox + static_cast<int>(ow) && oy < y + static_cast<int>(h) &&
+           y < oy + static_cast<int>(oh);
+}
+
+void FocusGuard::hold_keyboard() {
+    auto* d = static_cast<Display*>(display_);
+    XGrabKeyboard(d, window_, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XFlush(d);
 }
 
 void FocusGuard::handle(const SDL_Event& e, std::int64_t now_us) {
@@ -61,8 +107,24 @@ void FocusGuard::handle(const SDL_Event& e, std::int64_t now_us) {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) want_ = false;
         return;
     }
-    if (e.type != SDL_SYSWMEVENT || !focus_event(e)) return;
+    if (e.type != SDL_SYSWMEVENT || !wanted(e)) return;
     const XEvent& x = e.syswm.msg->msg.x11.event;
+    switch (x.type) {
+        // SDL lets the keyboard go when the pointer leaves a window it does
+        // not count as full screen (ours, with no window manager): keep it.
+        case LeaveNotify: hold_keyboard(); return;
+        // Covered: come back to the top, as after a steal.
+        case MapNotify:
+            if (over_us(x.xmap.window, nullptr)) lost(now_us);
+            return;
+        case ConfigureNotify: {
+            const XConfigureEvent& c = x.xconfigure;
+            const int place[] = {c.x, c.y, c.width + 2 * c.border_width, c.height + 2 * c.border_width};
+            if (over_us(c.window, place)) lost(now_us);
+            return;
+        }
+        default: break;
+    }
     // Our own grab coming and going, and the focus moving inside the window, are no loss.
     if (x.xfocus.mode == NotifyGrab || x.xfocus.mode == NotifyUngrab) return;
     if (x.xfocus.detail == NotifyInferior || x.xfocus.detail == NotifyPointer) return;

@@ -1,7 +1,9 @@
 // In full screen with the keyboard held, nothing another program does may
-// take the keyboard away: a dialog it maps, an activation it asks the window
-// manager for, a focus it sets. When the focus leaves, the toy takes it
-// back, comes to the top and grabs the keyboard again. A program that keeps
+// take the keyboard away or cover the toy: a dialog it maps, an activation
+// it asks the window manager for, a focus it sets, a window of its own that
+// no window manager places (a menu, a bubble) shown over ours. When the
+// focus leaves or such a window covers it, the toy takes the focus back,
+// comes to the top and grabs the keyboard again. A program that keeps
 // stealing meets a toy that answers less and less often, never a busy loop.
 #pragma once
 
@@ -32,7 +34,9 @@ private:
     void attach(SDL_Window* window);
     void lost(std::int64_t now_us);
     void take_back();
-    bool focus_event(const SDL_Event& e) const;
+    bool wanted(const SDL_Event& e) const;
+    bool over_us(unsigned long other, const int* place);  // place: x, y, w, h, or null to ask
+    void hold_keyboard();
     static int filter(void* self, SDL_Event* e);
 
     bool enabled_ = false;
