@@ -28,6 +28,8 @@ const kKeys = [
   // layout's; Alt goes by the position, as on DOS.
   [{ code: 'KeyY', key: 'z' }, 'z'], [{ code: 'KeyY', key: 'z', alt: true }, '<a-y>'],
   [{ code: 'Semicolon', key: 'ö' }, null, 0x94], [{ code: 'Digit2', key: 'é' }, null, 0x82],
+  // A Russian layout: a letter the code page has not got gives its key's place.
+  [{ code: 'KeyQ', key: 'й' }, 'q'], [{ code: 'KeyW', key: 'ц' }, 'w'],
   // A dead key and a media key type nothing; the next key comes through.
   [{ code: 'BracketLeft', key: 'Dead' }, null, null], [{ code: 'MediaPlayPause', key: 'MediaPlayPause' }, null, null],
   ['b', 'b'],
