@@ -20,13 +20,27 @@ start_xvfb() {
     display=$(free_display) || return 1
     Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >"$log" 2>&1 &
     xvfb_pid=$!
+    await_x Xvfb "$log"
+}
+
+# The same with Xvnc (TigerVNC), whose screen changes size when xrandr asks
+# (Xvfb's cannot); it takes no connection from outside.
+start_xvnc() {
+    local size=$1 log=$2
+    display=$(free_display) || return 1
+    Xvnc "$display" -geometry "$size" -depth 24 -SecurityTypes None -rfbport -1 -nolisten tcp >"$log" 2>&1 &
+    xvfb_pid=$!
+    await_x Xvnc "$log"
+}
+
+await_x() {
     export DISPLAY=$display
     for _ in $(seq 100); do
         xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
         sleep 0.1
     done
-    echo "Xvfb did not start"
-    cat "$log"
+    echo "$1 did not start"
+    cat "$2"
     return 1
 }
 

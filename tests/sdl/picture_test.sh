@@ -2,7 +2,9 @@
 # The picture in the real window is the headless picture scaled by the
 # layout rule: a text screen, a balloon and a pop, full screen on a bare X
 # server (no window manager: the toy takes the whole screen itself) at an
-# exact scale (1280x960, 640x480 twice) and a non-exact one (1024x768).
+# exact scale (1280x960, 640x480 twice) and a non-exact one (1024x768);
+# and when the screen changes size under it (xrandr on Xvnc: 1920x1080 to
+# 800x600, then 1280x1024), the picture follows, whole and 4:3 again.
 # Usage: picture_test.sh TIZZYMOP PICTURE_CHECK
 set -u
 
@@ -113,6 +115,31 @@ for size in 1280x960 1024x768; do
     wait "$xvfb_pid" 2>/dev/null
     xvfb_pid=
 done
+
+# --- the screen changes size under the toy
+start_xvnc 1920x1080 "$work/xvnc.log" || exit 1
+headless --keys="<shot $work/intro.png>"
+"$toy" --mute >"$work/out.txt" 2>"$work/err.txt" &
+toy_pid=$!
+if timeout 10 xdotool search --sync --onlyvisible --pid "$toy_pid" >/dev/null 2>&1; then
+    shows "1920x1080 text screen" 5000 "$work/intro.png"
+    for size in 800x600 1280x1024; do
+        if xrandr -s "$size" >/dev/null 2>&1 && [ "$(xdotool getdisplaygeometry | tr ' ' x)" = "$size" ]; then
+            shows "the screen made $size: text screen" 5000 "$work/intro.png"
+        else
+            fail "xrandr could not make the screen $size"
+        fi
+    done
+    kill "$toy_pid" 2>/dev/null
+else
+    fail "Xvnc: no window within 10 s: $(cat "$work/err.txt")"
+    kill -KILL "$toy_pid" 2>/dev/null
+fi
+wait "$toy_pid" 2>/dev/null
+toy_pid=
+kill "$xvfb_pid" 2>/dev/null
+wait "$xvfb_pid" 2>/dev/null
+xvfb_pid=
 
 echo "$passes passed, $failures failed"
 [ "$failures" = 0 ]

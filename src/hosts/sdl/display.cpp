@@ -137,6 +137,14 @@ void Display::close() {
     planned_ = false;
 }
 
+void Display::follow_screen(int w, int h) {
+    // A window manager fits a full-screen window to the new size itself.
+    if (!window_ || !no_wm_) return;
+    SDL_SetWindowPosition(window_, 0, 0);
+    SDL_SetWindowSize(window_, w, h);
+    redraw();
+}
+
 void Display::regrab() {
     if (!window_ || !grab_) return;
     // The window is mapped by now, so the compositor knows whom it is about.

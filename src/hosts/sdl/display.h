@@ -44,6 +44,10 @@ public:
     // After the window was exposed or resized: everything again.
     void redraw();
 
+    // The screen's size changed (RandR): with no window manager, the
+    // window takes the whole screen again.
+    void follow_screen(int w, int h);
+
     // Takes the keyboard again, e.g. after the window got focus back.
     void regrab();
     // Under Xwayland the compositor can end our hold on its own (GNOME's

@@ -20,12 +20,20 @@ int ignore_error(Display*, XErrorEvent*) {
 }  // namespace
 
 FocusGuard::~FocusGuard() {
-    if (enabled_) SDL_SetEventFilter(nullptr, nullptr);
+    if (enabled_ || screen_) SDL_SetEventFilter(nullptr, nullptr);
 }
 
-void FocusGuard::enable(bool on) {
+void FocusGuard::enable(bool on, bool screen) {
     enabled_ = on;
-    if (on) SDL_SetEventFilter(&FocusGuard::filter, this);
+    screen_ = screen;
+    if (on || screen) SDL_SetEventFilter(&FocusGuard::filter, this);
+}
+
+bool FocusGuard::screen_resized(int& w, int& h) {
+    if (!resized_) return false;
+    resized_ = false;
+    w = screen_w_, h = screen_h_;
+    return true;
 }
 
 // Of X's own events only those the guard acts on may wake the program:
@@ -37,6 +45,9 @@ int FocusGuard::filter(void* self, SDL_Event* e) {
 bool FocusGuard::wanted(const SDL_Event& e) const {
     if (!display_ || !e.syswm.msg || e.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
     const XEvent& x = e.syswm.msg->msg.x11.event;
+    // The screen's new size (RandR resizes the root).
+    if (x.type == ConfigureNotify && x.xconfigure.window == root_) return screen_;
+    if (!enabled_) return false;
     switch (x.type) {
         case FocusIn:
         case FocusOut: return x.xfocus.window == window_;
@@ -65,7 +76,9 @@ void FocusGuard::attach(SDL_Window* window) {
     // the root for itself stays.
     XWindowAttributes root{};
     XGetWindowAttributes(d, root_, &root);
-    XSelectInput(d, root_, root.your_event_mask | SubstructureNotifyMask);
+    screen_w_ = root.width, screen_h_ = root.height;
+    XSelectInput(
+        d, root_, root.your_event_mask | (enabled_ ? SubstructureNotifyMask : 0) | (screen_ ? StructureNotifyMask : 0));
     // X's own focus events, so the focus is taken back before SDL lets the grab go.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
@@ -99,9 +112,18 @@ void FocusGuard::hold_keyboard() {
 }
 
 void FocusGuard::handle(const SDL_Event& e, std::int64_t now_us) {
-    if (!enabled_) return;
+    if (!enabled_ && !screen_) return;
     if (!attached_ && e.type == SDL_WINDOWEVENT) attach(SDL_GetWindowFromID(e.window.windowID));
     if (!display_) return;
+    if (e.type == SDL_SYSWMEVENT && wanted(e)) {
+        const XConfigureEvent& c = e.syswm.msg->msg.x11.event.xconfigure;
+        if (c.type == ConfigureNotify && c.window == root_) {
+            if (c.width != screen_w_ || c.height != screen_h_) resized_ = true;
+            screen_w_ = c.width, screen_h_ = c.height;
+            return;
+        }
+    }
+    if (!enabled_) return;
     if (e.type == SDL_WINDOWEVENT) {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) lost(now_us);
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) want_ = false;

@@ -20,9 +20,12 @@ public:
     FocusGuard(const FocusGuard&) = delete;
     FocusGuard& operator=(const FocusGuard&) = delete;
 
-    // Only in full screen with the grab on, and only on X11. Before the
-    // window opens: it sets SDL's event filter, which drops what is queued.
-    void enable(bool on);
+    // Only in full screen with the grab on, and only on X11; screen: also
+    // tell when the screen's size changes. Before the window opens: it
+    // sets SDL's event filter, which drops what is queued.
+    void enable(bool on, bool screen);
+    // The screen's new size, once after each change.
+    bool screen_resized(int& w, int& h);
     // Every event: the window is found on its first event, and the focus
     // leaving is seen as soon as the X server says so.
     void handle(const SDL_Event& e, std::int64_t now_us);
@@ -40,6 +43,9 @@ private:
     static int filter(void* self, SDL_Event* e);
 
     bool enabled_ = false;
+    bool screen_ = false;
+    bool resized_ = false;
+    int screen_w_ = 0, screen_h_ = 0;
     bool attached_ = false;
     void* display_ = nullptr;  // SDL's own X connection
     unsigned long window_ = 0;

@@ -195,6 +195,7 @@ struct SdlHost::Impl {
         SDL_Event e;
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) handle(e);
         focus.act_if_due(monotonic_us());
+        if (int w, h; focus.screen_resized(w, h)) display.follow_screen(w, h);
         blink();
     }
 
@@ -374,7 +375,7 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
         SDL_EventState(type, SDL_IGNORE);
 
     auto impl = std::make_unique<SdlHost::Impl>();
-    impl->focus.enable(options.grab && !options.windowed);
+    impl->focus.enable(options.grab && !options.windowed, !options.windowed);
     if (impl->log.on()) impl->display.set_log(&impl->log);
     if (std::string why = impl->display.open(options.windowed, options.grab); !why.empty()) {
         cannot_open("window", why, "");
