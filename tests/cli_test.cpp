@@ -62,6 +62,8 @@ TEST(CommandLine, PortOptionsAreCheckedAndTheRestGoesToTheProgram) {
                          "--volume=101",
                          "--frobnicate",
                          "--mute=1",
+                         "--video=gl",
+                         "--video",
                          "--keys"};
     for (const char* b : bad) EXPECT_THROW(app::parse_command_line({"--headless", b}), std::invalid_argument) << b;
     // Each option belongs to one kind of run.
@@ -75,9 +77,16 @@ TEST(CommandLine, PortOptionsAreCheckedAndTheRestGoesToTheProgram) {
         {"--headless", "--mute"},
         {"--headless", "--volume=5"},
         {"--headless", "--no-grab"},
+        {"--headless", "--video=x11"},
         {"--headless", "--epoch=2147483648"},
     };
     for (const auto& m : mixed) EXPECT_THROW(app::parse_command_line(m), std::invalid_argument) << m.back();
+}
+
+TEST(CommandLine, TheWayToTheScreenCanBeForced) {
+    EXPECT_EQ(app::parse_command_line({}).video, "auto");
+    for (const char* way : {"auto", "x11", "wayland"})
+        EXPECT_EQ(app::parse_command_line({std::string("--video=") + way}).video, way);
 }
 
 TEST(CommandLine, BadInputGetsAMessageAndStatusTwo) {

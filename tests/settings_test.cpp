@@ -78,6 +78,8 @@ TEST(Settings, EverySettingAndItsSpellings) {
         {"windowed = true", [](const app::Settings& s) { return s.windowed == true; }},
         {"grab = false", [](const app::Settings& s) { return s.grab == false; }},
         {"grab = off\nvolume = 5", [](const app::Settings& s) { return s.grab == false && s.volume == 5; }},
+        {"video = Wayland", [](const app::Settings& s) { return s.video == "wayland"; }},
+        {"video = x11", [](const app::Settings& s) { return s.video == "x11"; }},
         {"volume = 5\nvolume = 9", [](const app::Settings& s) { return s.volume == 9; }},  // the last one
         {"# volume = 5\n\n   \n", [](const app::Settings& s) { return !s.volume && !s.mute && !s.display; }},
     };
@@ -96,7 +98,7 @@ TEST(Settings, ABadLineIsToldOnceWithFileAndLineAndTakesTheDefault) {
         std::function<bool(const app::Settings&)> at_default;
     };
     auto untouched = [](const app::Settings& s) {
-        return !s.volume && !s.mute && !s.display && !s.adapter && !s.windowed && !s.grab;
+        return !s.volume && !s.mute && !s.display && !s.adapter && !s.windowed && !s.grab && !s.video;
     };
     const Case cases[] = {
         {"volume = loud",
@@ -115,6 +117,9 @@ TEST(Settings, ABadLineIsToldOnceWithFileAndLineAndTakesTheDefault) {
          [](const app::Settings& s) { return s.mute == false; }},
         {"grab = nope", "grab wants yes or no", [](const app::Settings& s) { return s.grab == true; }},
         {"windowed = y", "windowed wants yes or no", [](const app::Settings& s) { return s.windowed == false; }},
+        {"video = gl",
+         "video wants auto, x11 or wayland, not \"gl\"; it takes its default, auto",
+         [](const app::Settings& s) { return s.video == "auto"; }},
         {"display = XGA",
          "display wants one of CGAD, EGAD, VGAD, CGA, EGA, VGA, DOS, not \"XGA\"",
          [](const app::Settings& s) { return s.display == ""; }},
@@ -122,7 +127,9 @@ TEST(Settings, ABadLineIsToldOnceWithFileAndLineAndTakesTheDefault) {
         {"adapter = svga",
          "adapter wants one of vga, ega",
          [](const app::Settings& s) { return s.adapter == platform::kDefaultAdapter; }},
-        {"volum = 10", "no setting is called \"volum\" (volume, mute, display, adapter, windowed, grab)", untouched},
+        {"volum = 10",
+         "no setting is called \"volum\" (volume, mute, display, adapter, windowed, grab, video)",
+         untouched},
         {"volume 10", "\"volume 10\" is not a setting (name = value)", untouched},
         {"= 10", "no setting is called \"\"", untouched},
         {"[tizzymop]", "\"[tizzymop]\" is not a setting", untouched},

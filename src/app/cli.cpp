@@ -69,7 +69,13 @@ CommandLine parse_command_line(const std::vector<std::string>& args, CommandLine
             flag(), cl.mute = true, window_only = true;
         else if (name == "--no-grab")
             flag(), cl.grab = false, window_only = true;
-        else if (name == "--volume")
+        else if (name == "--video") {
+            needs();
+            if (value != "auto" && value != "x11" && value != "wayland")
+                throw std::invalid_argument("--video is auto, x11 or wayland, not \"" + value + "\"");
+            cl.video = value;
+            window_only = true;
+        } else if (name == "--volume")
             needs(), cl.volume = static_cast<int>(number(name, value, 0, hosts::kMaxVolume)), window_only = true;
         else if (name == "--keys")
             needs(), cl.keys = value, headless_only = true;
@@ -101,7 +107,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, CommandLine
     if (!cl.headless && headless_only)
         throw std::invalid_argument("--keys, --trace, --clock and --epoch need --headless");
     if (cl.headless && window_only)
-        throw std::invalid_argument("--windowed, --no-grab, --volume and --mute are for the window, not --headless");
+        throw std::invalid_argument(
+            "--windowed, --no-grab, --video, --volume and --mute are for the window, not --headless");
     return cl;
 }
 
@@ -123,6 +130,8 @@ With no display option: 16 colours, the sharpest (640 x 480).
 Window and sound:
   --windowed       a window instead of the full screen
   --no-grab        full screen, but the desktop keeps its shortcuts
+  --video=WAY      auto (default), x11 or wayland: how the window is shown;
+                   auto takes X11 on GNOME and KDE, Wayland elsewhere
   --volume=N       how loud, 0 to 100 (default 30)
   --mute           no sound
   -h, --help       this text
@@ -130,7 +139,7 @@ Window and sound:
 
 Settings files, read at start (the options above win over them):
   /etc/tizzymop.conf, then ~/.config/tizzymop/tizzymop.conf, each with lines
-  "name = value" for volume, mute, display, adapter, windowed and grab.
+  "name = value" for volume, mute, display, adapter, windowed, grab and video.
 
 The emulated PC the toy runs on (it is written as a DOS program):
   --adapter=NAME   the graphics card: vga (default), ega, ega64, egamono, cga,

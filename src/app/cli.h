@@ -28,6 +28,7 @@ struct CommandLine {
     int volume = hosts::kDefaultVolume;
     bool mute = false;
     bool grab = true;
+    std::string video = "auto";  // auto, x11 or wayland
 
     std::vector<std::string> program_args;
 };

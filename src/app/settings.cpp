@@ -108,6 +108,16 @@ const std::vector<Setting>& settings_table() {
          "yes or no",
          [](Settings& s) { s.grab = true; },
          "its default, yes"},
+        {"video",
+         [](const std::string& v, Settings& s) {
+             std::string w = lower(v);
+             if (w != "auto" && w != "x11" && w != "wayland") return false;
+             s.video = w;
+             return true;
+         },
+         "auto, x11 or wayland",
+         [](Settings& s) { s.video = "auto"; },
+         "its default, auto"},
     };
     return table;
 }
@@ -145,7 +155,7 @@ void read_settings_text(const std::string& text, const std::string& file, Settin
         auto setting = std::find_if(table.begin(), table.end(), [&](const Setting& s) { return name == s.name; });
         if (setting == table.end()) {
             errors << where << "no setting is called \"" << name
-                   << "\" (volume, mute, display, adapter, windowed, grab)\n";
+                   << "\" (volume, mute, display, adapter, windowed, grab, video)\n";
             continue;
         }
         if (!setting->read(value, settings)) {
@@ -188,6 +198,7 @@ CommandLine with_settings(const Settings& settings) {
     if (settings.adapter) cl.adapter = *settings.adapter;
     if (settings.windowed) cl.windowed = *settings.windowed;
     if (settings.grab) cl.grab = *settings.grab;
+    if (settings.video) cl.video = *settings.video;
     // First, so that a display option on the command line comes later and wins.
     if (settings.display && !settings.display->empty()) cl.program_args.push_back(*settings.display);
     return cl;

@@ -23,6 +23,7 @@ struct Settings {
     std::optional<platform::Adapter> adapter;
     std::optional<bool> windowed;
     std::optional<bool> grab;
+    std::optional<std::string> video;  // auto, x11 or wayland
 };
 
 // The files in the order they are read, the system's first. root is put

@@ -75,6 +75,9 @@ int run_window(const app::CommandLine& cl) {
     options.volume = cl.volume;
     options.mute = cl.mute;
     options.grab = cl.grab;
+    options.video = cl.video == "x11"       ? sdlhost::Video::X11
+                    : cl.video == "wayland" ? sdlhost::Video::Wayland
+                                            : sdlhost::Video::Auto;
     std::vector<std::string> args{platform::kProgramPath};
     args.insert(args.end(), cl.program_args.begin(), cl.program_args.end());
     return sdlhost::run(options, [&](host::Host& host) {

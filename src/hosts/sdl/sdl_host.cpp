@@ -339,9 +339,15 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
     // toolkit in.
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     keep_dbus_to_the_session();
-    if (const char* d = std::getenv("SDL_VIDEODRIVER"); d && std::string(d) == "wayland") use_null_egl();
+    const VideoChoice video = choose_video(options.video, this_session());
+    // Over the environment: an empty SDL_VIDEODRIVER would win otherwise.
+    if (!video.driver.empty()) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, video.driver.c_str(), SDL_HINT_OVERRIDE);
+    const char* named = std::getenv("SDL_VIDEODRIVER");
+    if (video.driver == "wayland" || (video.driver.empty() && named && std::string(named) == "wayland")) use_null_egl();
     if (!init_events_keeping_end_signals() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        cannot_open("display", SDL_GetError(), "; run it from a desktop session, or use --headless");
+        std::string why = SDL_GetError();
+        if (options.video != Video::Auto) why += " (--video=" + video.driver + ")";
+        cannot_open("display", why, "; run it from a desktop session, or use --headless");
         return 1;
     }
     struct SdlQuit {
@@ -388,7 +394,7 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
         SDL_GetWindowSizeInPixels(impl->display.window(), &w, &h);
         impl->log.start(std::string("driver=") + SDL_GetCurrentVideoDriver() + " path=" + impl->display.path() +
                         " size=" + std::to_string(w) + "x" + std::to_string(h) +
-                        (impl->display.on_xwayland() ? " xwayland" : ""));
+                        (impl->display.on_xwayland() ? " xwayland" : "") + " (" + video.why + ")");
     }
     if (!options.mute) impl->sound_volume = options.volume;
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "hosts/common/host_rules.h"
+#include "hosts/sdl/video_choice.h"
 #include "platform/host.h"
 
 namespace sdlhost {
@@ -15,6 +16,7 @@ struct Options {
     int volume = hosts::kDefaultVolume;
     bool mute = false;
     bool grab = true;
+    Video video = Video::Auto;
 };
 
 // Opens window + audio, runs program(host) on this thread, closes everything, returns program's status.
