@@ -123,7 +123,8 @@ function notes(samples) {
   return found;
 }
 
-test('the pop tune is heard at the program\'s times and pitches', async (t) => {
+// The pop's tune in a page of env, the way it was sent and as it renders.
+async function popTune(env, t) {
   const probe = await headless('xg' + '<up>'.repeat(200));
   const pop = probe.trace.findIndex((c) => c.call === 'setbkcolor' && c.args[0] === 1);
   let ups = 0, zero = false;
@@ -193,8 +194,46 @@ test('the pop tune is heard at the program\'s times and pitches', async (t) => {
       assert.ok(Math.abs(heard[i].hz - starts[i].hz) < starts[i].hz * 0.005, `note ${i} at ${heard[i].hz} Hz, want ${starts[i].hz} Hz`);
     }
     assert.ok(delay > 0);
+    // And live, each change was applied where it was sent for.
+    const applied = await page.evaluate(() => Tizzy.played);
+    for (const c of sent) assert.ok(applied.some((p) => p.hz === c.hz && Math.abs(p.at - c.at) < 0.001), `${JSON.stringify(c)} applied`);
     assert.deepEqual(errors, []);
-  } finally {
+    return page;
+  } catch (err) {
     await page.close();
+    throw err;
+  }
+}
+
+test('the pop tune is heard at the program\'s times and pitches', async (t) => {
+  const page = await popTune(env, t);
+  assert.equal(await page.evaluate(() => Tizzy.audioPath), 'worklet');
+  await page.close();
+});
+
+// Served over plain http by name there is no AudioWorklet, no Keyboard
+// Lock and no service worker: the same synthesiser plays through plain
+// Web Audio, and the page says once, in a parent's words, what it lacks.
+test('without a secure context the tune plays all the same, and the page says what it cannot do', async (t) => {
+  const insecure = await start({ hostName: 'tizzymop.test' });
+  try {
+    const page = await popTune(insecure, t);
+    try {
+      assert.deepEqual(await page.evaluate(() => [isSecureContext, Tizzy.audioPath]), [false, 'blocks']);
+      const lines = [];
+      page.on('console', (m) => lines.push(m.text()));
+      await page.reload();
+      await page.waitForFunction(() => Tizzy.firstFrameMs !== null);
+      assert.match(await page.textContent('#notice'),
+        /not https.*cannot keep Ctrl\+W.*cannot be installed.*does not work without the network/s);
+      assert.ok(await page.isVisible('#notice'));
+      await page.keyboard.press('x');
+      assert.equal(await page.isVisible('#notice'), false, 'said once, then out of the way');
+      assert.deepEqual(lines.filter((l) => l.includes('not https')).length, 1);
+    } finally {
+      await page.close();
+    }
+  } finally {
+    await insecure.close();
   }
 });

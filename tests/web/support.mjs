@@ -23,15 +23,20 @@ function chromiumPath() {
 }
 
 // One browser and one server for a test file; call close() when done.
-export async function start() {
+// With a host name, the page is reached by that name (mapped to this
+// machine), which is no secure context as 127.0.0.1 is.
+export async function start({ hostName = null } = {}) {
   if (!existsSync(join(site, 'index.html'))) throw new Error('no page in build-web/site: run scripts/build-web');
   if (!existsSync(toy)) throw new Error(`no native toy at ${toy}: build it, or set TIZZY_BIN`);
-  const { server, url } = await serve(site);
+  const served = await serve(site);
+  const url = hostName ? served.url.replace('127.0.0.1', hostName) : served.url;
+  const server = served.server;
   // playwright gives each launch a fresh profile of its own.
   const browser = await chromium.launch({
     executablePath: chromiumPath(),
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+      '--disable-component-update', '--disable-sync',
+      ...(hostName ? [`--host-resolver-rules=MAP ${hostName} 127.0.0.1`] : [])],
     timeout: 60_000,
   });
   return {

@@ -238,6 +238,7 @@
       return;
     }
     $('hint').hidden = true;
+    $('notice').hidden = true;
     Tizzy.lastKeyMs = e.timeStamp;
     const has = (m) => !!(e.getModifierState && e.getModifierState(m));
     queue.push({ code: e.code, key: e.key, shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey,
@@ -281,7 +282,7 @@
 
   // An audio stream that runs wakes the page hundreds of times a second:
   // after rules.audioRestMs at rest it is let go, and taken again for the next note.
-  let audio = null;  // { ctx, node }
+  let audio = null;  // { ctx, speaker }
   let allowed = false;  // a gesture has let the page make sound
   let waiting = [];  // changes made while the stream was starting
   let restTimer = 0;
@@ -304,21 +305,95 @@
     log('audio ' + state);
   }
 
+  // The synthesiser in the audio thread, where the browser has AudioWorklet.
+  async function workletSpeaker(ctx, module, volume, changes = []) {
+    await ctx.audioWorklet.addModule('speaker-worklet.js');
+    const node = new AudioWorkletNode(ctx, 'tizzy-speaker', {
+      // Given at construction: a message could arrive after rendering began.
+      numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module, volume, changes },
+    });
+    node.connect(ctx.destination);
+    node.port.onmessage = (e) => Tizzy.played.push(e.data);
+    return { post: (list) => node.port.postMessage(list), renderedTo: () => 0, delayMs: 0 };
+  }
+
+  // Where there is no AudioWorklet (a page not on https, an older browser):
+  // the same synthesiser on the page's thread, its blocks rendered a little
+  // ahead and each scheduled at its own sample on the context's clock. A
+  // change is applied at its sample as in the worklet; the page never stamps
+  // one before what has already been rendered (renderedTo).
+  async function blockSpeaker(ctx, module, volume, changes = []) {
+    const imports = { wasi_snapshot_preview1: { proc_exit: () => { throw new Error('speaker synthesiser stopped'); } } };
+    const wasm = (await WebAssembly.instantiate(module, imports)).exports;
+    wasm._initialize();
+    const rate = ctx.sampleRate;
+    wasm.speaker_open(rate, volume);
+    const live = !('startRendering' in ctx);
+    const kBlock = 256;  // frames: about 5 ms
+    // Blocks are made this far ahead of the clock, which is what a late
+    // timer may take before the sound breaks; the changes come as much later.
+    const kLeadMs = 20;
+    const lead = Math.round(kLeadMs / 1000 * rate);
+    const pending = changes.map((c) => ({ frame: Math.round(c.at * rate), hz: c.hz }));
+    let next = 0;  // the first frame not yet rendered
+    let timer = 0;
+
+    function block(from) {
+      const buffer = ctx.createBuffer(1, kBlock, rate);
+      const out = buffer.getChannelData(0);
+      for (let q = 0; q < kBlock; q += 128) {
+        const start = from + q;
+        let done = 0;
+        while (pending.length && pending[0].frame < start + 128) {
+          const c = pending.shift();
+          const at = Math.max(done, c.frame - start);
+          if (at > done) wasm.speaker_render(done, at - done);
+          done = at;
+          wasm.speaker_set(c.hz);
+          if (live) Tizzy.played.push({ hz: c.hz, at: (start + at) / rate });
+        }
+        if (done < 128) wasm.speaker_render(done, 128 - done);
+        out.set(new Float32Array(wasm.memory.buffer, wasm.speaker_block(), 128), q);
+      }
+      const source = ctx.createBufferSource();
+      source.buffer = buffer;
+      source.connect(ctx.destination);
+      source.start(from / rate);
+    }
+    function pump(until) {
+      for (; next < until; next += kBlock) block(next);
+    }
+    // Live: a timer keeps the blocks ahead while the stream runs, and stops with it.
+    function tick() {
+      timer = 0;
+      if (ctx.state !== 'running') return;
+      const now = Math.ceil(ctx.currentTime * rate);
+      if (next < now + 128) next = now + 128;  // fell behind (a stalled page): start again past the clock
+      pump(now + lead);
+      timer = setTimeout(tick, 5);
+    }
+    if (live) ctx.addEventListener('statechange', () => { if (!timer) tick(); });
+    return {
+      post(list) {
+        for (const c of list) pending.push({ frame: Math.round(c.at * rate), hz: c.hz });
+        if (!timer) tick();
+      },
+      renderedTo: () => next / rate,
+      delayMs: kLeadMs,
+      renderAll: (frames) => pump(frames),
+    };
+  }
+
   async function openAudio(volume) {
-    if (!window.AudioContext) return;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
     try {
-      const ctx = new AudioContext({ latencyHint: 'interactive' });
+      const ctx = new Context({ latencyHint: 'interactive' });
       Tizzy.audioContexts = (Tizzy.audioContexts || 0) + 1;
-      const [module] = await Promise.all([
-        WebAssembly.compileStreaming(fetch('speaker.wasm')),
-        ctx.audioWorklet.addModule('speaker-worklet.js'),
-      ]);
-      const node = new AudioWorkletNode(ctx, 'tizzy-speaker', {
-        numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module, volume },
-      });
-      node.connect(ctx.destination);
-      node.port.onmessage = (e) => Tizzy.played.push(e.data);
-      audio = { ctx, node };
+      const module = await compile('speaker.wasm');
+      const speaker = await (ctx.audioWorklet ? workletSpeaker : blockSpeaker)(ctx, module, volume);
+      Tizzy.audioPath = ctx.audioWorklet ? 'worklet' : 'blocks';
+      audio = { ctx, speaker };
       ctx.onstatechange = reportAudio;
       reportAudio();
     } catch (err) {
@@ -369,7 +444,7 @@
     const quantum = 128 / audio.ctx.sampleRate;
     const room = starting ? rules.speakerDelayMs / 1000 + 2 * (audio.ctx.baseLatency || 0) + quantum : quantum;
     // In one message, so that no render starts between a note's two ends.
-    audio.node.port.postMessage(changes.map((c, i) => send(c.hz, c.at, i === 0 ? room : quantum)));
+    audio.speaker.post(changes.map((c, i) => send(c.hz, c.at, i === 0 ? room : quantum)));
     // That push is the start's, not a tune's: the next note after a rest
     // drops it (never before what was sent), so no later tune carries it.
     if (starting) startPush = true;
@@ -388,8 +463,8 @@
     }
     last = { hz, at: atMs };
     // Context seconds at the audio thread's render position.
-    let at = (atMs + rules.speakerDelayMs + shiftMs + latencyMs - offsetMs) / 1000;
-    const earliest = Math.max(audio.ctx.currentTime + room, lastAt);
+    let at = (atMs + rules.speakerDelayMs + audio.speaker.delayMs + shiftMs + latencyMs - offsetMs) / 1000;
+    const earliest = Math.max(audio.ctx.currentTime + room, audio.speaker.renderedTo(), lastAt);
     const pushed = at < earliest;
     if (pushed) {
       shiftMs += (earliest - at) * 1000;
@@ -417,18 +492,16 @@
     if (hz === 0) restTimer = setTimeout(() => audio.ctx.suspend(), rules.audioRestMs);
   };
 
-  // The same changes through the same worklet, rendered without a sound
-  // card, for tests and figures: changes [{ hz, at }] with at in seconds;
-  // the samples come back as base64 of 32-bit floats.
+  // The same changes through the same path as live (the worklet, or the
+  // blocks where there is none), rendered without a sound card, for tests
+  // and figures: changes [{ hz, at }] with at in seconds; the samples come
+  // back as base64 of 32-bit floats.
   Tizzy.renderOffline = async (changes, seconds, sampleRate = 48000) => {
-    const ctx = new OfflineAudioContext(1, Math.ceil(seconds * sampleRate), sampleRate);
-    const module = await WebAssembly.compileStreaming(fetch('speaker.wasm'));
-    await ctx.audioWorklet.addModule('speaker-worklet.js');
-    const node = new AudioWorkletNode(ctx, 'tizzy-speaker', {
-      // Given at construction: a message could arrive after rendering began.
-      numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module, volume: rules.maxVolume, changes },
-    });
-    node.connect(ctx.destination);
+    const frames = Math.ceil(seconds * sampleRate);
+    const ctx = new OfflineAudioContext(1, frames, sampleRate);
+    const module = await compile('speaker.wasm');
+    const speaker = await (ctx.audioWorklet ? workletSpeaker : blockSpeaker)(ctx, module, rules.maxVolume, changes);
+    if (speaker.renderAll) speaker.renderAll(frames);
     const samples = (await ctx.startRendering()).getChannelData(0);
     const bytes = new Uint8Array(samples.buffer);
     let s = '';
@@ -501,6 +574,13 @@
     Tizzy.end(-1, 'Tizzymop could not start: the page must come from a web server (scripts/serve-web), not from a file.',
       false);
     return;
+  }
+
+  // Not on https (nor this machine): no worklet, no Keyboard Lock, no
+  // install, no offline. Said once, where a parent reads it before a key.
+  if (!window.isSecureContext) {
+    $('notice').hidden = false;
+    log('not https: ' + $('notice').textContent.replace(/\s+/g, ' '));
   }
 
   relayout();
