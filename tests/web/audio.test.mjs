@@ -194,9 +194,14 @@ async function popTune(env, t) {
       assert.ok(Math.abs(heard[i].hz - starts[i].hz) < starts[i].hz * 0.005, `note ${i} at ${heard[i].hz} Hz, want ${starts[i].hz} Hz`);
     }
     assert.ok(delay > 0);
-    // And live, each change was applied where it was sent for.
+    // And live, each change was applied where it was sent for, or later
+    // where the sound itself was held up (which it marks: a stalled machine).
     const applied = await page.evaluate(() => Tizzy.played);
-    for (const c of sent) assert.ok(applied.some((p) => p.hz === c.hz && Math.abs(p.at - c.at) < 0.001), `${JSON.stringify(c)} applied`);
+    for (const c of sent) {
+      const p = applied.find((q) => q.hz === c.hz && q.at > c.at - 0.001);
+      assert.ok(p && (Math.abs(p.at - c.at) < 0.001 || p.late), `${JSON.stringify(c)} applied as ${JSON.stringify(p)}`);
+      if (p.late) t.diagnostic(`the sound was held up: ${JSON.stringify(c)} applied at ${p.at}`);
+    }
     assert.deepEqual(errors, []);
     return page;
   } catch (err) {

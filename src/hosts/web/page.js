@@ -101,8 +101,7 @@
     screenCanvas.width = Math.max(1, Math.round(window.innerWidth * ratio));
     screenCanvas.height = Math.max(1, Math.round(window.innerHeight * ratio));
     if (!picture) return;
-    layout = planLayout(picture.width, picture.height, screenCanvas.width, screenCanvas.height);
-    placeHint();
+    layout = plan(picture.width, picture.height);
     enlargeAll();
     paint();
     placeCursor();
@@ -114,14 +113,24 @@
     if (picture.cursor) big.push(enlarge(picture.cursor, 1));
   }
 
-  // In the black bars beside the picture where there is room, else under it.
-  function placeHint() {
-    const bar = layout.x / (window.devicePixelRatio || 1);
-    const hint = $('hint');
-    hint.classList.toggle('side', bar >= 150);
-    hint.style.width = bar >= 150 ? Math.floor(bar - 16) + 'px' : '';
+  // The picture's place by the window's rule, in what the page's words
+  // leave free: the hint in the black bars beside it where there is room,
+  // else in a band above it; the help pages' line in a band below.
+  function plan(width, height) {
+    const ratio = window.devicePixelRatio || 1;
+    const outW = screenCanvas.width, outH = screenCanvas.height;
+    const full = planLayout(width, height, outW, outH);
+    const hint = $('hint'), below = $('below');
+    const side = full.x / ratio >= 150;
+    hint.classList.toggle('side', side);
+    hint.style.width = side ? Math.floor(full.x / ratio - 16) + 'px' : '';
+    const top = !hint.hidden && !side ? Math.ceil(hint.getBoundingClientRect().height * ratio) : 0;
+    const bottom = below.hidden ? 0 : Math.ceil(below.getBoundingClientRect().height * ratio);
+    if (full.y >= top && outH - full.y - full.h >= bottom) return full;
+    const l = planLayout(width, height, outW, Math.max(1, outH - top - bottom));
+    l.y += top;
+    return l;
   }
-
 
   // The lit cursor is a small canvas of its own over its cell, so that a
   // blink is a change of visibility and not a repaint of the whole screen,
@@ -174,8 +183,7 @@
     picture = { width, height, plain: copy(plain), cursor: cursor ? copy(cursor) : null };
     picture.cursorRect = picture.cursor ? cursorRect : null;
     if (!sameSize || !layout) {
-      layout = planLayout(width, height, screenCanvas.width, screenCanvas.height);
-      placeHint();
+      layout = plan(width, height);
     }
     enlargeAll();
     paint();
@@ -187,6 +195,13 @@
       log('first frame');
     }
     blink();
+  };
+
+  // Where the picture is on the page, in CSS pixels, for tests.
+  Tizzy.place = () => {
+    if (!layout) return null;
+    const r = window.devicePixelRatio || 1;
+    return { x: layout.x / r, y: layout.y / r, w: layout.w / r, h: layout.h / r };
   };
 
   // What the program shows now, at the mode's own size, without the cursor:
@@ -237,8 +252,13 @@
       enterFullScreen();
       return;
     }
-    $('hint').hidden = true;
+    document.body.classList.add('playing');
     $('notice').hidden = true;
+    if (!$('hint').hidden) {
+      // The picture takes the hint's band back.
+      $('hint').hidden = true;
+      relayout();
+    }
     Tizzy.lastKeyMs = e.timeStamp;
     const has = (m) => !!(e.getModifierState && e.getModifierState(m));
     queue.push({ code: e.code, key: e.key, shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey,
@@ -332,7 +352,7 @@
     const kBlock = 256;  // frames: about 5 ms
     // Blocks are made this far ahead of the clock, which is what a late
     // timer may take before the sound breaks; the changes come as much later.
-    const kLeadMs = 20;
+    const kLeadMs = 40;
     const lead = Math.round(kLeadMs / 1000 * rate);
     const pending = changes.map((c) => ({ frame: Math.round(c.at * rate), hz: c.hz }));
     let next = 0;  // the first frame not yet rendered
@@ -350,7 +370,7 @@
           if (at > done) wasm.speaker_render(done, at - done);
           done = at;
           wasm.speaker_set(c.hz);
-          if (live) Tizzy.played.push({ hz: c.hz, at: (start + at) / rate });
+          if (live) Tizzy.played.push({ hz: c.hz, at: (start + at) / rate, late: c.frame < start + at });
         }
         if (done < 128) wasm.speaker_render(done, 128 - done);
         out.set(new Float32Array(wasm.memory.buffer, wasm.speaker_block(), 128), q);
@@ -415,7 +435,10 @@
     audio.ctx.resume();
   }
   window.addEventListener('pointerdown', () => {
-    audioReady.then(() => unlockAudio('click'));
+    audioReady.then(() => {
+      unlockAudio('click');
+      if (allowed) $('hint-start').textContent = 'Sound is on: press any key to start.';
+    });
     if (Tizzy.ended) restart();
   }, { capture: true });
 
@@ -553,6 +576,7 @@
     wake = null;
     Tizzy.waitingForKey = false;
     log('start again');
+    $('below').hidden = !helpPages;
     run();
   }
 
@@ -567,6 +591,8 @@
     $('ended-fix').hidden = again || location.protocol === 'file:';
     $('ended').hidden = false;
     $('hint').hidden = true;
+    $('below').hidden = true;
+    document.body.classList.remove('playing');
     log('ended ' + status);
   };
 
@@ -582,6 +608,10 @@
     $('notice').hidden = false;
     log('not https: ' + $('notice').textContent.replace(/\s+/g, ' '));
   }
+
+  // The help pages speak of a command line; here it is the address.
+  const helpPages = (Tizzy.option('mode') || '').startsWith('?');
+  $('below').hidden = !helpPages;
 
   relayout();
   const script = document.createElement('script');

@@ -31,7 +31,7 @@ class TizzySpeaker extends AudioWorkletProcessor {
       done = at;
       this.wasm.speaker_set(c.hz);
       // What was played where, so the page can tell when a note was cut.
-      this.port.postMessage({ hz: c.hz, at: (start + at) / sampleRate });
+      this.port.postMessage({ hz: c.hz, at: (start + at) / sampleRate, late: c.frame < start + at });
     }
     if (frames > done) this.wasm.speaker_render(done, frames - done);
     for (const channel of out) channel.set(this.block.subarray(0, frames));
