@@ -49,7 +49,9 @@ test('audio is locked until a letter, not by Shift, Ctrl or Escape, and its note
 // letter after Escape, which passes the intro and is no gesture. The note
 // waits for the stream to start and must still be heard whole. Fresh loads
 // each, since how long the stream takes to start varies.
-const kFirstKeys = [['ArrowUp'], ['ArrowDown'], ['F1'], ['PageDown'], ['Escape', 'a']];
+// The last row does not wait for the stream to be open: a key pressed as
+// the page starts.
+const kFirstKeys = [['ArrowUp'], ['ArrowDown'], ['F1'], ['PageDown'], ['Escape', 'a'], ['ArrowUp', 'early']];
 const kLoads = 10;
 
 test('the note of the key that starts the sound is heard whole', async () => {
@@ -59,12 +61,14 @@ test('the note of the key that starts the sound is heard whole', async () => {
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => lines.push(m.text()));
   try {
-    for (const keys of kFirstKeys) {
+    for (let keys of kFirstKeys) {
+      const early = keys.at(-1) === 'early';
+      if (early) keys = keys.slice(0, -1);
       const key = keys.join(' ');
       for (let load = 0; load < kLoads; load++) {
         lines = [];
         await page.goto(env.url + '?epoch=631152000');
-        await line(lines, 'audio suspended');
+        if (!early) await line(lines, 'audio suspended');
         await line(lines, 'first frame');
         for (const k of keys) await page.keyboard.press(k);
         // The note's end applied in the audio thread, or the page's view of why not.

@@ -313,6 +313,7 @@
   let lastAt = 0;  // the context time of the change sent last
   let starting = false;  // what waits was made while the stream was starting
   let startPush = false;  // shiftMs is the stream start's
+  let opening = false;  // the stream is being opened (and may be taken before it is)
 
   function reportAudio() {
     const state = audio.ctx.state;
@@ -407,6 +408,7 @@
   async function openAudio(volume) {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
+    opening = true;
     try {
       const ctx = new Context({ latencyHint: 'interactive' });
       Tizzy.audioContexts = (Tizzy.audioContexts || 0) + 1;
@@ -415,8 +417,11 @@
       Tizzy.audioPath = ctx.audioWorklet ? 'worklet' : 'blocks';
       audio = { ctx, speaker };
       ctx.onstatechange = reportAudio;
+      if (allowed) ctx.resume();
       reportAudio();
     } catch (err) {
+      opening = false;
+      waiting = [];
       log('no sound: ' + err.message);
     }
   }
@@ -425,14 +430,16 @@
   // A key press or a click is the gesture that lets a page make sound;
   // Shift, Ctrl or Escape alone are not, and asking then is refused.
   function unlockAudio(code) {
-    if (!audio || allowed) return;
+    if (allowed || (!audio && !opening)) return;
     const gesture = navigator.userActivation ? navigator.userActivation.isActive : true;
     if (!gesture) {
-      log('audio ' + audio.ctx.state + ' (' + code + ' is no gesture)');
+      log('audio ' + (audio ? audio.ctx.state : 'opening') + ' (' + code + ' is no gesture)');
       return;
     }
-    allowed = true;  // the key's own note follows at once: it waits for the stream
-    audio.ctx.resume();
+    // The key's own note follows at once: it waits for the stream, which
+    // may not even be open yet for a key pressed as the page starts.
+    allowed = true;
+    if (audio) audio.ctx.resume();
   }
   window.addEventListener('pointerdown', () => {
     audioReady.then(() => {
@@ -503,9 +510,13 @@
   // so a slow frame or a late timer moves no note.
   Tizzy.speaker = (hz, atMs) => {
     Tizzy.sounds.push({ hz, at: atMs });
-    if (!audio || !allowed) return;
+    if (!allowed || (!audio && !opening)) return;
     clearTimeout(restTimer);
     waiting.push({ hz, at: atMs });
+    if (!audio) {
+      starting = true;
+      return;
+    }
     // The state says running before its event comes: what waited goes first.
     if (audio.ctx.state === 'running') flush();
     else {
