@@ -71,11 +71,13 @@ inline const KeyCase kKeyCases[] = {
     {"ara Ctrl+dad", "KeyQ", kCtrl, "\u0636", "\u0636", {0x1011}},
     // il
     {"il shin", "KeyA", 0, "\u05E9", "\u05E9", {0x1E61}},
-    {"il slash on the q key", "KeyQ", 0, "/", "/", {0x352F}},
+    {"il slash on the q key: a sign the code page has stays a sign", "KeyQ", 0, "/", "/", {0x352F}},
+    {"il Shift+q: the layout's own Latin capital", "KeyQ", kShift, "/", "Q", {0x1051}},
     // gr: alpha is in the code page, psi is not
     {"gr alpha", "KeyA", 0, "\u03B1", "\u03B1", {0x00E0}},
     {"gr psi", "KeyC", 0, "\u03C8", "\u03C8", {0x2E63}},
     {"gr final sigma", "KeyW", 0, "\u03C2", "\u03C2", {0x1177}},
+    {"gr semicolon on the q key", "KeyQ", 0, ";", ";", {0x273B}},
     // dvorak
     {"dvorak apostrophe on the q key", "KeyQ", 0, "'", "'", {0x2827}},
     {"dvorak o on the s key", "KeyS", 0, "o", "o", {0x186F}},
