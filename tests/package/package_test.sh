@@ -9,28 +9,13 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 grab_probe=${1:-}
 export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-"nocheck parallel=2"}
-work=$(mktemp -d)
-failures=0
-passes=0
 session_pid=
 
-cleanup() {
+# shellcheck source=../harness.sh
+. tests/harness.sh
+# shellcheck disable=SC2317 # the harness runs it at exit
+test_cleanup() {
     [ -n "$session_pid" ] && kill "$session_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-pass() { echo "ok: $1"; passes=$((passes + 1)); }
-fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
-check() {  # check DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
-finish() {
-    echo "$passes passed, $failures failed"
-    [ "$failures" = 0 ]
-    exit
 }
 
 version=$(sed -n 's/^project(tizzymop VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -219,8 +204,8 @@ else
     fail "installed toy headless: status $status, said: $(cat "$work/headless.err")"
 fi
 
-# --- the child's session: xinit runs the session's command on an X server
-# with no window manager, as a display manager would.
+# --- the child's session: its command run on an X server with no window
+# manager, as a display manager would run it once the server is up.
 prefix=$work/prefix
 cmake --install build-pkg --prefix "$prefix" >/dev/null 2>&1
 # shellcheck disable=SC2046
@@ -236,17 +221,14 @@ printf '# for the child\nmute = yes\ndisplay = CGA\n' >"$work/config/tizzymop/ti
 "$prefix/bin/tizzymop" --headless --keys="<shot $work/intro-cga.png>" CGA >/dev/null
 "$prefix/bin/tizzymop" --headless --keys="<shot $work/intro-vga.png>" >/dev/null
 session_cmd=$(sed -n 's/^Exec=//p' "$prefix/share/xsessions/tizzymop.desktop")
-# shellcheck source=../xserver.sh
-. tests/xserver.sh
-display=$(free_display) || { fail "no free X display"; finish; }
-export DISPLAY=$display XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config
+start_xvfb 1600x900 "$work/xvfb.log" || { fail "no X server for the session"; finish; }
+export XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config
 # SDL's disk driver writes what would be played to a file.
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/sound.raw
 # The session's command as it stands, with a note of its pid and status.
 # shellcheck disable=SC2016,SC2086
-xinit /bin/sh -c '"$@" & echo $! >"$XDG_RUNTIME_DIR/toy.pid"; wait $!; echo $? >"$XDG_RUNTIME_DIR/toy.status"' \
-    session $session_cmd -- "$(command -v Xvfb)" "$display" -screen 0 1600x900x24 -nolisten tcp \
-    >"$work/xinit.log" 2>&1 &
+/bin/sh -c '"$@" & echo $! >"$XDG_RUNTIME_DIR/toy.pid"; wait $!; echo $? >"$XDG_RUNTIME_DIR/toy.status"' \
+    session $session_cmd >"$work/session.log" 2>&1 &
 session_pid=$!
 for _ in $(seq 100); do
     [ -s "$work/toy.pid" ] && break
@@ -258,7 +240,7 @@ timeout 15 xdotool search --sync --onlyvisible --pid "$toy_pid" >/dev/null 2>&1
 sleep 1
 window=$(xdotool search --onlyvisible --pid "$toy_pid" 2>/dev/null | tail -1)
 if [ -z "$window" ]; then
-    fail "the session shows no window: $(cat "$work/xinit.log")"
+    fail "the session shows no window: $(cat "$work/session.log")"
     finish
 fi
 pass "the session starts the toy"

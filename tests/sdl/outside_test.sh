@@ -8,22 +8,8 @@ set -u
 
 toy=${1:?usage: outside_test.sh TIZZYMOP CLICK_FLOOD}
 click_flood=${2:?usage: outside_test.sh TIZZYMOP CLICK_FLOOD}
-work=$(mktemp -d)
-failures=0
-passes=0
-xvfb_pid=
-toy_pid=
-
-cleanup() {
-    [ -n "$toy_pid" ] && kill -KILL "$toy_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-pass() { echo "ok: $1"; passes=$((passes + 1)); }
-fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# shellcheck source=../harness.sh
+. "$(dirname "$0")/../harness.sh"
 
 # Waits up to 10 s for the toy to end: took is the milliseconds from FROM_MS
 # (or "never"), status its exit status.
@@ -47,8 +33,6 @@ end_after() {
 export XDG_RUNTIME_DIR=$work
 export SDL_AUDIODRIVER=dummy
 
-# shellcheck source=../xserver.sh
-. "$(dirname "$0")/../xserver.sh"
 start_xvfb 1024x768 "$work/xvfb.log" || exit 1
 
 # Standard output to fd 3 (the default: out.txt).
@@ -145,5 +129,4 @@ else
 fi
 xvfb_pid=
 
-echo "$passes passed, $failures failed"
-[ "$failures" = 0 ]
+finish

@@ -10,21 +10,8 @@ set -u
 
 toy=${1:?usage: picture_test.sh TIZZYMOP PICTURE_CHECK}
 check=${2:?usage: picture_test.sh TIZZYMOP PICTURE_CHECK}
-work=$(mktemp -d)
-failures=0
-passes=0
-xvfb_pid=
-toy_pid=
-
-cleanup() {
-    [ -n "$toy_pid" ] && kill -KILL "$toy_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-pass() { echo "ok: $1"; passes=$((passes + 1)); }
-fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
+# shellcheck source=../harness.sh
+. "$(dirname "$0")/../harness.sh"
 
 # The headless pictures for the same keys, the random numbers seeded by
 # the same second: for each second EPOCH_FROM..EPOCH_TO the window's run may
@@ -67,15 +54,11 @@ shows() {
     fi
 }
 
-# shellcheck source=../xserver.sh
-. "$(dirname "$0")/../xserver.sh"
 for size in 1280x960 1024x768; do
     start_xvfb "$size" "$work/xvfb.log" || exit 1
 
     from=$(date +%s)
-    "$toy" --mute >"$work/out.txt" 2>"$work/err.txt" &
-    toy_pid=$!
-    if timeout 10 xdotool search --sync --onlyvisible --pid "$toy_pid" >/dev/null 2>&1; then
+    if launch_toy 10 "$toy" --mute; then
         to=$(date +%s)
         headless_shots "$from" "$to"
         # the cursor blinks: some grab within the time shows the headless phase
@@ -96,15 +79,8 @@ for size in 1280x960 1024x768; do
             shows "$size pop" 40000 "$work/pop-$epoch.png"
         fi
         xdotool key q u
-        for _ in $(seq 100); do
-            kill -0 "$toy_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        if kill -0 "$toy_pid" 2>/dev/null; then
-            fail "$size: Q U did not end it"
-            kill -KILL "$toy_pid" 2>/dev/null
-        fi
-        wait "$toy_pid" 2>/dev/null
+        end_status
+        [ "$status" = hung ] && fail "$size: Q U did not end it"
     else
         fail "$size: no window within 10 s: $(cat "$work/err.txt")"
         kill -KILL "$toy_pid" 2>/dev/null
@@ -119,9 +95,7 @@ done
 # --- the screen changes size under the toy
 start_xvnc 1920x1080 "$work/xvnc.log" || exit 1
 headless --keys="<shot $work/intro.png>"
-"$toy" --mute >"$work/out.txt" 2>"$work/err.txt" &
-toy_pid=$!
-if timeout 10 xdotool search --sync --onlyvisible --pid "$toy_pid" >/dev/null 2>&1; then
+if launch_toy 10 "$toy" --mute; then
     shows "1920x1080 text screen" 5000 "$work/intro.png"
     for size in 800x600 1280x1024; do
         if xrandr -s "$size" >/dev/null 2>&1 && [ "$(xdotool getdisplaygeometry | tr ' ' x)" = "$size" ]; then
@@ -141,5 +115,4 @@ kill "$xvfb_pid" 2>/dev/null
 wait "$xvfb_pid" 2>/dev/null
 xvfb_pid=
 
-echo "$passes passed, $failures failed"
-[ "$failures" = 0 ]
+finish

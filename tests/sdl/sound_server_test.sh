@@ -9,26 +9,14 @@ set -u
 toy=${1:?usage: sound_server_test.sh TIZZYMOP WM_CLOSE_HELPER GRAB_PROBE}
 wm_close=${2:?}
 grab_probe=${3:?}
-work=$(mktemp -d)
-failures=0
-passes=0
-xvfb_pid=
 pulse_pid=
-toy_pid=
 
-cleanup() {
-    [ -n "$toy_pid" ] && kill -KILL "$toy_pid" 2>/dev/null
+# shellcheck source=../harness.sh
+. "$(dirname "$0")/../harness.sh"
+# shellcheck disable=SC2317 # the harness runs it at exit
+test_cleanup() {
     if [ -n "$pulse_pid" ]; then kill -CONT "$pulse_pid" 2>/dev/null; kill -KILL "$pulse_pid" 2>/dev/null; fi
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
 }
-trap cleanup EXIT
-
-pass() { echo "ok: $1"; passes=$((passes + 1)); }
-fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
-
-# shellcheck source=../xserver.sh
-. "$(dirname "$0")/../xserver.sh"
 start_xvfb 1024x768 "$work/xvfb.log" || exit 1
 export XDG_RUNTIME_DIR=$work
 
@@ -52,33 +40,8 @@ start_pulse() {
 }
 streams() { PULSE_SERVER=unix:$work/pulse/socket timeout 5 pactl list short sink-inputs 2>/dev/null | wc -l; }
 
-window=
 start_toy() {
-    SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:$work/pulse/socket \
-        "$toy" "$@" >"$work/out.txt" 2>"$work/err.txt" &
-    toy_pid=$!
-    window=$(timeout 15 xdotool search --sync --onlyvisible --pid "$toy_pid" 2>/dev/null | head -1)
-    [ -n "$window" ]
-}
-key() { xdotool key --window "$window" "$@"; }
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-# Waits up to 10 s for the toy to end; sets status ("hung" if it did not) and took (ms).
-end_status() {
-    local from=$1
-    for _ in $(seq 1000); do
-        kill -0 "$toy_pid" 2>/dev/null || break
-        sleep 0.01
-    done
-    took=$(( $(now_ms) - from ))
-    if kill -0 "$toy_pid" 2>/dev/null; then
-        kill -KILL "$toy_pid" 2>/dev/null
-        wait "$toy_pid" 2>/dev/null
-        status=hung
-    else
-        wait "$toy_pid"
-        status=$?
-    fi
-    toy_pid=
+    launch_toy 15 env SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$work/pulse/socket" "$toy" "$@"
 }
 
 # fault: stop (the server freezes) or kill (it dies); how: the way it ends
@@ -120,7 +83,8 @@ for run in "stop sigterm" "stop keys" "stop close" "kill close"; do
         keys) key q u ;;
         close) "$wm_close" "$window" ;;
     esac
-    end_status "$from"
+    end_status
+    took=$(($(now_ms) - from))
     # How long it took is reported, not judged: that is for the benchmarks.
     if [ "$status" = 0 ]; then pass "$fault: $how ends it with 0 (in $took ms)"; else fail "$fault: $how: status $status"; fi
     said=$(grep -c "sound stopped" "$work/err.txt")
@@ -130,5 +94,4 @@ for run in "stop sigterm" "stop keys" "stop close" "kill close"; do
     pulse_pid=
 done
 
-echo "$passes passed, $failures failed"
-[ "$failures" = 0 ]
+finish

@@ -12,36 +12,18 @@ set -u
 toy=${1:?usage: steal_test.sh TIZZYMOP STEAL_HELPER GRAB_PROBE}
 steal=${2:?}
 grab_probe=${3:?}
-work=$(mktemp -d)
-failures=0
-passes=0
 pids=()
 
-cleanup() {
+# shellcheck source=../harness.sh
+. "$(dirname "$0")/../harness.sh"
+# What the test starts beside the toy, ended last first.
+test_cleanup() {
     local i
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
     sleep 0.2
     for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
-    rm -rf "$work"
 }
-trap cleanup EXIT
-
-pass() { echo "ok: $1"; passes=$((passes + 1)); }
-fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
-wait_for() {  # seconds, command...
-    local tries=$(($1 * 10))
-    shift
-    for _ in $(seq "$tries"); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# shellcheck source=../xserver.sh
-. "$(dirname "$0")/../xserver.sh"
 start_xvfb 1024x768 "$work/xvfb.log" || exit 1
-pids+=("$xvfb_pid")
 
 typed_key_draws() {
     local before after
@@ -55,14 +37,9 @@ orange_shown() {
     [ "$(import -window root png:- | convert - -alpha off -fill black +opaque '#FF8800' -format '%[fx:maxima]' info:)" != 0 ]
 }
 
-toy_pid=
-window=
 start_toy() {
-    XDG_RUNTIME_DIR=$work/toy-run SDL_AUDIODRIVER=dummy "$toy" --mute >"$work/out.txt" 2>"$work/err.txt" &
-    toy_pid=$!
-    pids+=("$toy_pid")
-    window=$(timeout 15 xdotool search --sync --onlyvisible --pid "$toy_pid" 2>/dev/null | head -1)
-    [ -n "$window" ] || { echo "FAIL: no window: $(cat "$work/err.txt")"; exit 1; }
+    launch_toy 15 env XDG_RUNTIME_DIR="$work/toy-run" SDL_AUDIODRIVER=dummy "$toy" --mute ||
+        { echo "FAIL: no window: $(cat "$work/err.txt")"; exit 1; }
     sleep 1
     xdotool key space  # past the intro
     sleep 0.5
@@ -109,13 +86,13 @@ steal() {
 
 qu_ends_it() {
     xdotool key q u
-    for _ in $(seq 100); do kill -0 "$toy_pid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$toy_pid" 2>/dev/null; then
+    end_status
+    if [ "$status" = hung ]; then
         fail "$1: Q U did not end the toy"
+    elif [ "$status" = 0 ]; then
+        pass "$1: Q U ends it with 0"
     else
-        wait "$toy_pid"
-        status=$?
-        if [ "$status" = 0 ]; then pass "$1: Q U ends it with 0"; else fail "$1: Q U: status $status"; fi
+        fail "$1: Q U: status $status"
     fi
 }
 
@@ -153,5 +130,4 @@ for kind in dialog activate set-focus cover; do
 done
 qu_ends_it xfwm4
 
-echo "$passes passed, $failures failed"
-[ "$failures" = 0 ]
+finish

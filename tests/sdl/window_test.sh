@@ -7,55 +7,19 @@ set -u
 toy=${1:?usage: window_test.sh TIZZYMOP [WM_CLOSE_HELPER]}
 wm_close=${2:-}
 grab_probe=${3:-}
-work=$(mktemp -d)
-failures=0
-passes=0
-xvfb_pid=
-
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-pass() { echo "ok: $1"; passes=$((passes + 1)); }
-fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
-
-# shellcheck source=../xserver.sh
-. "$(dirname "$0")/../xserver.sh"
+# shellcheck source=../harness.sh
+. "$(dirname "$0")/../harness.sh"
 start_xvfb 1024x768 "$work/xvfb.log" || exit 1
 
 # Its own lock directory, so a copy the user runs does not get in the way.
 export XDG_RUNTIME_DIR=$work
 export SDL_AUDIODRIVER=dummy
 
-toy_pid=
-window=
 start_toy() {
     # a shell's background job ignores SIGINT and SIGQUIT unless told otherwise
-    env --default-signal=INT,QUIT "$toy" --windowed ${mute---mute} "$@" >"$work/out.txt" 2>"$work/err.txt" &
-    toy_pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$toy_pid" 2>/dev/null | head -1)
-    [ -n "$window" ]
+    launch_toy 10 env --default-signal=INT,QUIT "$toy" --windowed ${mute---mute} "$@"
 }
 
-# Waits up to 10 s for the toy to end; sets status (or "hung").
-end_status() {
-    for _ in $(seq 100); do
-        kill -0 "$toy_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$toy_pid" 2>/dev/null; then
-        kill -KILL "$toy_pid" 2>/dev/null
-        wait "$toy_pid" 2>/dev/null
-        status=hung
-        return
-    fi
-    wait "$toy_pid"
-    status=$?
-}
-
-key() { xdotool key --window "$window" "$@"; }
 shot() { sleep 0.7; import -window root "$work/$1.png"; }
 # Largest brightness and saturation anywhere on the screen, 0..1.
 brightest() { convert "$work/$1.png" -colorspace Gray -format '%[fx:maxima]' info:; }
@@ -217,9 +181,8 @@ if [ -n "$grab_probe" ]; then
     for grab in grab no-grab; do
         flag=""
         [ "$grab" = no-grab ] && flag=--no-grab
-        "$toy" --mute $flag >"$work/out.txt" 2>"$work/err.txt" &
-        toy_pid=$!
-        timeout 10 xdotool search --sync --onlyvisible --pid "$toy_pid" >/dev/null 2>&1
+        # shellcheck disable=SC2086 # no flag is no word
+        launch_toy 10 "$toy" --mute $flag
         sleep 1
         held=$("$grab_probe")
         kill -TERM "$toy_pid"
@@ -235,7 +198,6 @@ if [ -n "$grab_probe" ]; then
 fi
 
 # --- in the middle of a pop: shrink the balloon to nothing, the giant one pops
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 # Milliseconds until the toy is gone, up to 5 s.
 gone_within() {
     local from=$1
@@ -369,5 +331,4 @@ else
     fail "no display: status $nodisplay, said: $(cat "$work/nodisplay.err")"
 fi
 
-echo "$passes passed, $failures failed"
-[ "$failures" = 0 ]
+finish
