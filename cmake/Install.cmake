@@ -69,8 +69,9 @@ endif()
 
 # The menu entry and the session name the binary by its full path, so a
 # display manager finds it whatever its PATH. The path is only known once
-# the prefix is (cmake --install --prefix may change it), so these two are
-# written when installing.
+# the prefix is (cmake --install --prefix may change it), so these are
+# written when installing. The Wayland session runs the toy alone under
+# cage, a compositor with no shortcuts of its own.
 file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/install_desktop_entries.cmake" @ONLY CONTENT [[
 function(tizzy_under_prefix var path)
   if(NOT IS_ABSOLUTE "${path}")
@@ -84,7 +85,9 @@ set(TIZZY_BINARY "${bindir}/tizzymop")
 set(out "@PROJECT_BINARY_DIR@/install-time")
 configure_file("@PROJECT_SOURCE_DIR@/data/tizzymop.desktop.in" "${out}/applications/tizzymop.desktop" @ONLY)
 configure_file("@PROJECT_SOURCE_DIR@/data/tizzymop-session.desktop.in" "${out}/xsessions/tizzymop.desktop" @ONLY)
+configure_file("@PROJECT_SOURCE_DIR@/data/tizzymop-wayland-session.desktop.in" "${out}/wayland-sessions/tizzymop.desktop" @ONLY)
 file(INSTALL DESTINATION "${datadir}/applications" TYPE FILE FILES "${out}/applications/tizzymop.desktop")
 file(INSTALL DESTINATION "${datadir}/xsessions" TYPE FILE FILES "${out}/xsessions/tizzymop.desktop")
+file(INSTALL DESTINATION "${datadir}/wayland-sessions" TYPE FILE FILES "${out}/wayland-sessions/tizzymop.desktop")
 ]])
 install(SCRIPT "${PROJECT_BINARY_DIR}/install_desktop_entries.cmake")

@@ -27,6 +27,7 @@ promised() {  # promised BINDIR MAN_SUFFIX
     echo "$1/tizzymop"
     echo "share/applications/tizzymop.desktop"
     echo "share/xsessions/tizzymop.desktop"
+    echo "share/wayland-sessions/tizzymop.desktop"
     for size in 16 22 24 32 48 64 128 256; do echo "share/icons/hicolor/${size}x${size}/apps/tizzymop.png"; done
     echo "share/icons/hicolor/scalable/apps/tizzymop.svg"
     echo "share/man/man6/tizzymop.6$2"
@@ -39,7 +40,8 @@ promised() {  # promised BINDIR MAN_SUFFIX
 # check_tree ROOT PREFIX BINDIR
 check_tree() {
     local tree=$1 prefix=$2 bindir=$3 where=$4 out
-    for f in "$tree$prefix"/share/applications/*.desktop "$tree$prefix"/share/xsessions/*.desktop; do
+    for f in "$tree$prefix"/share/applications/*.desktop "$tree$prefix"/share/xsessions/*.desktop \
+        "$tree$prefix"/share/wayland-sessions/*.desktop; do
         out=$(desktop-file-validate "$f" 2>&1)
         if [ -z "$out" ]; then pass "$where: desktop-file-validate ${f#"$tree"}"; else fail "$where: ${f#"$tree"}: $out"; fi
     done
@@ -52,6 +54,9 @@ check_tree() {
         "Categories=Game;KidsGame; Icon=tizzymop StartupWMClass=Tizzymop "
     check "$where: the session runs $binary and nothing else" \
         test "$(grep -E '^(Try)?Exec=' "$session" | sort | tr '\n' ' ')" = "Exec=$binary TryExec=$binary "
+    check "$where: the Wayland session runs $binary alone under cage, shown only where cage is" \
+        test "$(grep -E '^(Try)?Exec=' "$tree$prefix/share/wayland-sessions/tizzymop.desktop" | sort | tr '\n' ' ')" = \
+        "Exec=cage -- $binary --video=wayland TryExec=cage "
     out=$(appstreamcli validate --no-net --no-color "$tree$prefix"/share/metainfo/*.metainfo.xml 2>&1)
     if [ $? = 0 ]; then pass "$where: appstreamcli validate"; else fail "$where: appstreamcli: $out"; fi
     out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$tree$prefix"/share/man/man6/tizzymop.6* 2>&1 >/dev/null)
