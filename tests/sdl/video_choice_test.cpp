@@ -69,4 +69,10 @@ TEST(VideoChoice, EachDesktopGetsTheWayThatHoldsItsKeys) {
     }
 }
 
+TEST(VideoChoice, OnlyMutterEndsAGrabUnseen) {
+    EXPECT_TRUE(sdlhost::is_mutter({false, true, kMutter}));
+    for (const auto& g : {kKwin, kSway, kCage}) EXPECT_FALSE(sdlhost::is_mutter({false, true, g}));
+    EXPECT_FALSE(sdlhost::is_mutter({false, true, std::nullopt}));
+}
+
 }  // namespace

@@ -58,6 +58,7 @@ struct SdlHost::Impl {
     SpeakerOut sound;
     FocusGuard focus;
     KeyLog log;
+    bool grab_after_super = false;
     int sound_volume = -1;  // -1: muted
     bool sound_started = false;
     std::int64_t start_us = monotonic_us();
@@ -171,7 +172,8 @@ struct SdlHost::Impl {
             case SDL_KEYUP:
                 // GNOME's way out of a grab is Super with another key, and
                 // nothing tells us: each Super let go takes it back.
-                if ((e.key.keysym.sym == SDLK_LGUI || e.key.keysym.sym == SDLK_RGUI) && display.grab_again())
+                if (grab_after_super && (e.key.keysym.sym == SDLK_LGUI || e.key.keysym.sym == SDLK_RGUI) &&
+                    display.grab_again())
                     log.note("keyboard grabbed again");
                 break;
             case SDL_TEXTINPUT:
@@ -339,7 +341,8 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
     // toolkit in.
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     keep_dbus_to_the_session();
-    const VideoChoice video = choose_video(options.video, this_session());
+    const Session session = this_session();
+    const VideoChoice video = choose_video(options.video, session);
     // Over the environment: an empty SDL_VIDEODRIVER would win otherwise.
     if (!video.driver.empty()) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, video.driver.c_str(), SDL_HINT_OVERRIDE);
     const char* named = std::getenv("SDL_VIDEODRIVER");
@@ -388,7 +391,9 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
         return 1;
     }
     SDL_StartTextInput();
-    if (impl->display.on_xwayland()) SDL_EventState(SDL_KEYUP, SDL_ENABLE);
+    // Only mutter needs it: KWin sees each fresh grab as the focus moving.
+    impl->grab_after_super = impl->display.on_xwayland() && is_mutter(session);
+    if (impl->grab_after_super) SDL_EventState(SDL_KEYUP, SDL_ENABLE);
     if (impl->log.on()) {
         int w = 0, h = 0;
         SDL_GetWindowSizeInPixels(impl->display.window(), &w, &h);

@@ -24,7 +24,7 @@ VideoChoice choose_video(Video asked, const Session& s) {
     if (!s.x11) return {"wayland", "no Xwayland"};
     const auto& g = *s.wayland_globals;
     // GNOME's mutter: an X client's grab holds every key but its Super+Escape.
-    if (offers(g, "gtk_shell1")) return {"x11", "GNOME: Xwayland holds the keys"};
+    if (is_mutter(s)) return {"x11", "GNOME: Xwayland holds the keys"};
     // KDE's KWin honours an X client's grab. (wlroots offers some of KDE's
     // older protocols too, so those tell nothing.)
     if (offers(g, "org_kde_plasma_") || offers(g, "kde_output_device") || offers(g, "org_kde_kwin_outputdevice"))
@@ -34,6 +34,10 @@ VideoChoice choose_video(Video asked, const Session& s) {
     return {"wayland",
             offers(g, "zwp_keyboard_shortcuts_inhibit_manager_v1") ? "the compositor lets a window hold the keys"
                                                                    : "neither GNOME nor KDE"};
+}
+
+bool is_mutter(const Session& s) {
+    return s.wayland_globals && offers(*s.wayland_globals, "gtk_shell1");
 }
 
 Session this_session() {

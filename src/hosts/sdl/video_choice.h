@@ -28,6 +28,10 @@ struct VideoChoice {
 
 VideoChoice choose_video(Video asked, const Session& session);
 
+// Whether the compositor is GNOME's mutter, whose Super+Escape ends an X
+// client's grab without a word to it.
+bool is_mutter(const Session& session);
+
 // The session as it is: its variables, and the globals of the compositor
 // WAYLAND_DISPLAY names (asked only when that is set).
 Session this_session();
