@@ -245,7 +245,7 @@ TEST(Settings, TheShippedFileSetsNothingAndEachOfItsExamplesReads) {
     std::string said;
     auto s = from_text(shipped, &said);
     EXPECT_EQ(said, "");
-    EXPECT_TRUE(!s.volume && !s.mute && !s.display && !s.adapter && !s.windowed && !s.grab);
+    EXPECT_TRUE(!s.volume && !s.mute && !s.display && !s.adapter && !s.windowed && !s.grab && !s.video);
 
     // Every "#name = value" line, its # taken away, is a setting the toy reads.
     std::istringstream lines(shipped);
@@ -257,5 +257,5 @@ TEST(Settings, TheShippedFileSetsNothingAndEachOfItsExamplesReads) {
         from_text(line.substr(1), &said);
         EXPECT_EQ(said, "") << line;
     }
-    EXPECT_EQ(examples, 6);
+    EXPECT_EQ(examples, 7);
 }
