@@ -32,16 +32,17 @@ export async function start({ hostName = null } = {}) {
   const url = hostName ? served.url.replace('127.0.0.1', hostName) : served.url;
   const server = served.server;
   // playwright gives each launch a fresh profile of its own.
-  const browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync',
-      ...(hostName ? [`--host-resolver-rules=MAP ${hostName} 127.0.0.1`] : [])],
-    timeout: 60_000,
-  });
+  const kArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync',
+    ...(hostName ? [`--host-resolver-rules=MAP ${hostName} 127.0.0.1`] : [])];
+  const browser = await chromium.launch({ executablePath: chromiumPath(), args: kArgs, timeout: 60_000 });
   return {
     url,
     browser,
+    // A browser with a profile on disk, as a family's is (not incognito).
+    persistent: (dir) => chromium.launchPersistentContext(dir, {
+      executablePath: chromiumPath(), args: kArgs, timeout: 60_000, viewport: { width: 800, height: 600 },
+    }),
     async close() {
       await browser.close();
       server.closeAllConnections?.();

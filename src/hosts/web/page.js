@@ -620,6 +620,11 @@
     log('not https: ' + $('notice').textContent.replace(/\s+/g, ' '));
   }
 
+  // Kept for offline play and for the installed app; a page not on https has no service worker.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('sw.js').catch((err) => log('no offline copy: ' + err.message));
+  }
+
   // The help pages speak of a command line; here it is the address.
   const helpPages = (Tizzy.option('mode') || '').startsWith('?');
   $('below').hidden = !helpPages;

@@ -1,0 +1,26 @@
+# Writes the service worker with the build's name for its cache and the
+# list of files it keeps, then zips the site as one folder for any host.
+# cmake -Dsite=DIR -Dversion=X.Y.Z -Drelease=NAME -Dtemplate=sw.js.in -P release.cmake
+file(GLOB files RELATIVE "${site}" "${site}/*")
+list(REMOVE_ITEM files sw.js)
+list(SORT files)
+set(digests "")
+set(list "'./'")
+foreach(f ${files})
+  file(SHA256 "${site}/${f}" d)
+  string(APPEND digests "${f} ${d}\n")
+  string(APPEND list ", '${f}'")
+endforeach()
+string(SHA256 digest "${digests}")
+string(SUBSTRING "${digest}" 0 12 digest)
+set(TIZZY_CACHE "tizzymop-${version}-${digest}")
+set(TIZZY_FILES "${list}")
+configure_file("${template}" "${site}/sw.js" @ONLY)
+
+file(REMOVE_RECURSE "${release}" "${release}.zip")
+file(COPY "${site}/" DESTINATION "${release}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf "${release}.zip" --format=zip "${release}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "could not make ${release}.zip")
+endif()
+file(REMOVE_RECURSE "${release}")
