@@ -1,7 +1,9 @@
-// A static file server for the page, on localhost only. Port 0 picks a free
-// one; the address is printed once listening, so scripts can wait for it.
+// A static file server for the page, on localhost unless given another
+// address to listen on. Port 0 picks a free one; the address is printed
+// once listening, so scripts can wait for it.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
+import { networkInterfaces } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
 
 const kTypes = {
@@ -37,7 +39,17 @@ export function serve(root, port = 0, host = '127.0.0.1') {
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {
-  const [root = 'build-web/site', port = '8080'] = process.argv.slice(2);
-  const { url } = await serve(root, Number(port));
-  console.log(`Tizzymop is at ${url} (Ctrl+C to stop)`);
+  const [root = 'build-web/site', port = '8080', host = '127.0.0.1'] = process.argv.slice(2);
+  const { server, url } = await serve(root, Number(port), host);
+  if (host === '127.0.0.1') {
+    console.log(`Tizzymop is at ${url} (Ctrl+C to stop)`);
+  } else {
+    // The addresses other machines on this network can open.
+    const p = server.address().port;
+    const here = Object.values(networkInterfaces()).flat().filter((a) => a.family === 'IPv4' && !a.internal);
+    console.log(`Tizzymop is at http://127.0.0.1:${p}/ here, and on this network at:`);
+    for (const a of here) console.log(`  http://${a.address}:${p}/`);
+    console.log('Over plain http a browser plays it with sound, but gives it no Keyboard Lock (Ctrl+W can close it),');
+    console.log('no install and no offline copy: for those put build-web/site on an https host. (Ctrl+C to stop)');
+  }
 }
