@@ -57,6 +57,14 @@ def picture_box(png):
     return [int(m.group(3)), int(m.group(4)), int(m.group(1)), int(m.group(2))] if m else out
 
 
+def balloon_pixels(png):
+    """How many pixels are neither the grey of play nor the black around it."""
+    out = subprocess.run(["convert", png, "-fill", "black", "-opaque", "rgb(170,170,170)", "-fill", "white",
+                          "+opaque", "black", "-format", "%[fx:round(mean*w*h)]", "info:"],
+                         capture_output=True, text=True).stdout.strip()
+    return int(out) if out.isdigit() else -1
+
+
 def gl_libraries(pid):
     try:
         maps = open("/proc/%d/maps" % pid).read()
@@ -451,6 +459,17 @@ def sway(toy_path, keys_tool, out):
             subprocess.run(["grim", shot], check=True)
             box = picture_box(shot)
             check(box == CENTRED, "the picture is centred (%s)" % box)
+            # Balloons stay: each picture, whichever buffer it was drawn
+            # into, has every balloon of the one before.
+            counts = []
+            for i, k in enumerate("abcdef"):
+                keys(k)
+                time.sleep(0.3)
+                shot = os.path.join(out, "balloons-%d.png" % i)
+                subprocess.run(["grim", shot], check=True)
+                counts.append(balloon_pixels(shot))
+            check(counts[0] > 0 and all(b >= a for a, b in zip(counts, counts[1:])),
+                  "each picture keeps the balloons of the one before (%s)" % counts)
             end_with_qu(toy, keys)
     finally:
         for p in (toy, keys):
