@@ -154,7 +154,7 @@ def last_key(combo):
     return SDL_NAMES.get(k, k.upper() if len(k) == 1 else k)
 
 
-def shortcuts(combos, send, toy, acted, reset=None, settle=0.6, gnome_escape=False):
+def shortcuts(combos, send, toy, acted, reset=None, settle=0.3, gnome_escape=False):
     """Each combo must reach the toy and make the desktop do nothing."""
     for combo in combos:
         if reset:
@@ -162,16 +162,23 @@ def shortcuts(combos, send, toy, acted, reset=None, settle=0.6, gnome_escape=Fal
         toy.lines()
         acted(None)  # forget what came before
         send(combo.replace("then ", ""))
+        key = last_key(combo.replace("then ", ""))
+        # the key, or three seconds for it on a busy machine; then a moment
+        # for the desktop to show what it did
+        got = []
+        end = time.time() + (0 if gnome_escape and combo == "Super+Escape" else 3)
+        while key not in got and time.time() < end and toy.alive():
+            got += toy.keys()
+            time.sleep(0.05)
         time.sleep(settle)
+        got += toy.keys()
         why = acted(combo)
-        got = toy.keys()
         if not toy.alive():
             why.append("the toy ended (status %s)" % toy.proc.returncode)
         if combo == "Super+Escape" and gnome_escape:
             # GNOME's own way out of a grab: it takes the Escape, and the
             # toy must hold the keys again right after (the two that follow).
             continue
-        key = last_key(combo.replace("then ", ""))
         if key not in got:
             why.append("the toy did not get %s (got %s)" % (key, got))
         check(not why, "%s reaches the toy, the desktop does nothing%s" % (combo, ": " + "; ".join(why) if why else ""))
@@ -453,7 +460,7 @@ def sway(toy_path, keys_tool, out):
                 why.append("the toy lost the focus or full screen")
             return why
 
-        shortcuts(SWAY_KEYS, keys, toy, acted, settle=0.5)
+        shortcuts(SWAY_KEYS, keys, toy, acted)
         if toy.alive():
             shot = os.path.join(out, "play.png")
             subprocess.run(["grim", shot], check=True)
