@@ -5,7 +5,7 @@
 # Usage: tests/package/package_test.sh [GRAB_PROBE]
 # Builds build-pkg (cmake) and build-pkg/deb (scripts/build-deb).
 set -u
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 root=$PWD
 grab_probe=${1:-}
 export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-"nocheck parallel=2"}
@@ -57,8 +57,7 @@ check_tree() {
     check "$where: the Wayland session runs $binary alone under cage, shown only where cage is" \
         test "$(grep -E '^(Try)?Exec=' "$tree$prefix/share/wayland-sessions/tizzymop.desktop" | sort | tr '\n' ' ')" = \
         "Exec=cage -- $binary --video=wayland TryExec=cage "
-    out=$(appstreamcli validate --no-net --no-color "$tree$prefix"/share/metainfo/*.metainfo.xml 2>&1)
-    if [ $? = 0 ]; then pass "$where: appstreamcli validate"; else fail "$where: appstreamcli: $out"; fi
+    if out=$(appstreamcli validate --no-net --no-color "$tree$prefix"/share/metainfo/*.metainfo.xml 2>&1); then pass "$where: appstreamcli validate"; else fail "$where: appstreamcli: $out"; fi
     out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$tree$prefix"/share/man/man6/tizzymop.6* 2>&1 >/dev/null)
     if [ -z "$out" ]; then pass "$where: man --warnings says nothing"; else fail "$where: man --warnings: $out"; fi
     local bad=""
@@ -114,7 +113,7 @@ check "dependencies come from shlibs (SDL 2, libpng, libX11): $depends" \
 # Every pkg-config module the package's build asks for comes from a package
 # that debian/control names, or a clean build chroot would miss it.
 missing=""
-for module in $(cat CMakeLists.txt $(find src -name CMakeLists.txt -not -path "src/hosts/web/*") | grep -o 'pkg_check_modules([^)]*)' |
+for module in $(find CMakeLists.txt src -name CMakeLists.txt -not -path "src/hosts/web/*" -exec cat {} + | grep -o 'pkg_check_modules([^)]*)' |
     sed 's/pkg_check_modules([A-Z0-9_]*//; s/)//; s/\b\(REQUIRED\|IMPORTED_TARGET\|GLOBAL\)\b//g'); do
     owner=$(dpkg -S "$(pkg-config --variable=pcfiledir "$module")/$module.pc" 2>/dev/null | cut -d: -f1)
     grep -q "^ *\(Build-Depends: *\)\?${owner:-none}[ ,]" debian/control || missing="$missing $module(${owner:-?})"
@@ -130,8 +129,8 @@ for profile in "" nocheck; do
     for p in $(DEB_BUILD_OPTIONS=$profile DEB_BUILD_PROFILES='' scripts/setup-debian --package --list); do
         dpkg-query --status "$p" && echo
     done >"$admin/status" 2>"$work/admin.err"
-    out=$(dpkg-checkbuilddeps --admindir="$admin" ${profile:+-P "$profile"} debian/control 2>&1)
-    if [ $? = 0 ] && [ ! -s "$work/admin.err" ]; then
+    if out=$(dpkg-checkbuilddeps --admindir="$admin" ${profile:+-P "$profile"} debian/control 2>&1) &&
+        [ ! -s "$work/admin.err" ]; then
         pass "setup-debian --package meets Build-Depends${profile:+ with $profile}"
     else
         fail "setup-debian --package${profile:+ with $profile}: $out $(cat "$work/admin.err")"
@@ -166,7 +165,7 @@ toy=build-pkg/tizzymop
 # Every option --help lists is in the man page.
 missing=""
 for opt in $("$toy" --help | grep -oE '(^|[ ,])--?[A-Za-z][a-z-]*' | tr -d ' ,' | sort -u); do
-    grep -qF -- "$(echo "$opt" | sed 's/-/\\-/g')" data/tizzymop.6 || missing="$missing $opt"
+    grep -qF -- "${opt//-/\\-}" data/tizzymop.6 || missing="$missing $opt"
 done
 for opt in $("$toy" --help | grep -oE '^  [A-Z]{3,4}(, [A-Z]{3,4})*' | tr -d ','); do
     grep -qE "^\.BR? (.*\" )?$opt( |$)" data/tizzymop.6 || missing="$missing $opt"
@@ -253,6 +252,7 @@ pass "the session starts the toy"
 shot() { import -window root "$work/$1.png"; }
 # The smallest box around everything that is not black.
 lit_box() { convert "$work/$1.png" -fill white +opaque black -format '%@' info:; }
+# shellcheck disable=SC2317 # called through check
 alive() { kill -0 "$(cat "$work/toy.pid")" 2>/dev/null; }
 
 geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
@@ -294,6 +294,7 @@ sleep 1
 shot balloons
 changed=$(compare -metric AE "$work/play.png" "$work/balloons.png" null: 2>&1 | cut -d' ' -f1)
 check "keys typed by XTEST draw balloons ($changed pixels changed)" test "${changed%.*}" -gt 1000 2>/dev/null
+# shellcheck disable=SC2317 # called through check
 silent() { [ ! -e "$1" ] || [ -z "$(tr -d '\000' <"$1" | head -c 1)" ]; }
 check "the settings file's mute = yes: no sound reached the sound device" silent "$work/sound.raw"
 

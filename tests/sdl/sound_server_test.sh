@@ -41,13 +41,12 @@ start_pulse() {
 streams() { PULSE_SERVER=unix:$work/pulse/socket timeout 5 pactl list short sink-inputs 2>/dev/null | wc -l; }
 
 start_toy() {
-    launch_toy 15 env SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$work/pulse/socket" "$toy" "$@"
+    launch_toy 15 env SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$work/pulse/socket" "$toy"
 }
 
 # fault: stop (the server freezes) or kill (it dies); how: the way it ends
 for run in "stop sigterm" "stop keys" "stop close" "kill close"; do
-    set -- $run
-    fault=$1 how=$2
+    read -r fault how <<<"$run"
     if ! start_pulse; then
         fail "$fault: the private sound server did not start: $(tail -3 "$work/pulse.log")"
         continue

@@ -17,6 +17,7 @@ pids=()
 # shellcheck source=../harness.sh
 . "$(dirname "$0")/../harness.sh"
 # What the test starts beside the toy, ended last first.
+# shellcheck disable=SC2317 # the harness runs it at exit
 test_cleanup() {
     local i
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done

@@ -16,7 +16,9 @@ export XDG_RUNTIME_DIR=$work
 export SDL_AUDIODRIVER=dummy
 
 start_toy() {
-    # a shell's background job ignores SIGINT and SIGQUIT unless told otherwise
+    # a shell's background job ignores SIGINT and SIGQUIT unless told otherwise;
+    # mute='' leaves the flag out, as no word at all
+    # shellcheck disable=SC2086
     launch_toy 10 env --default-signal=INT,QUIT "$toy" --windowed ${mute---mute} "$@"
 }
 
@@ -211,7 +213,7 @@ gone_within() {
 for how in sigterm sighup sigquit close; do
     [ "$how" = close ] && [ -z "$wm_close" ] && continue
     export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/pop-$how.raw"
-    if mute= start_toy; then
+    if mute='' start_toy; then
         sleep 0.5
         key space
         for _ in 1 2 3 4 5 6; do key Down; sleep 0.1; done
@@ -280,7 +282,7 @@ xdotool getdisplaygeometry >/dev/null 2>&1 || sleep 1
 # --- no session bus: D-Bus must not start one that outlives the toy
 bus_left() {
     for p in $(pgrep -x dbus-daemon; pgrep -x dbus-launch); do
-        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "DISPLAY=$display" && echo "$p"
+        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$p"
     done
 }
 saved_bus=${DBUS_SESSION_BUS_ADDRESS-}
@@ -304,7 +306,7 @@ fi
 [ -n "$saved_bus" ] && export DBUS_SESSION_BUS_ADDRESS=$saved_bus
 
 # --- no sound card: plays silently, says so once
-if SDL_AUDIODRIVER=nosuchdriver mute= start_toy; then
+if SDL_AUDIODRIVER=nosuchdriver mute='' start_toy; then
     sleep 0.5
     key space
     key a b
