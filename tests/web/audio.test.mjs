@@ -236,6 +236,9 @@ test('without a secure context the tune plays all the same, and the page says wh
       assert.match(await page.textContent('#notice'),
         /not https.*cannot keep Ctrl\+W.*cannot be installed.*does not work without the network/s);
       assert.ok(await page.isVisible('#notice'));
+      const note = await page.locator('#notice').boundingBox();
+      const place = await page.evaluate(() => Tizzy.place());
+      assert.ok(note.y + note.height <= place.y || note.x + note.width <= place.x, 'the message is off the picture');
       await page.keyboard.press('x');
       assert.equal(await page.isVisible('#notice'), false, 'said once, then out of the way');
       assert.deepEqual(lines.filter((l) => l.includes('not https')).length, 1);
