@@ -459,13 +459,15 @@
   }
 
   // One mapping of the page's clock to the context's for a whole run of
-  // changes, and a new estimate only where a note starts after a rest: a
-  // correction (large while the stream starts) never stretches or cuts a note.
+  // changes, and a new estimate only where a note starts after a rest of
+  // a second or more: a correction (large while the stream starts, a drift
+  // of the sound card's clock later) never stretches or cuts a note, nor
+  // moves the notes of a tune against each other.
   function flush() {
     const changes = waiting;
     waiting = [];
     if (!changes.length) return;
-    if (offsetMs === null || (changes[0].hz !== 0 && last.hz === 0)) heardOffsetMs();
+    if (offsetMs === null || (changes[0].hz !== 0 && last.hz === 0 && changes[0].at - last.at >= 1000)) heardOffsetMs();
     // A run that waited for the stream to start is late as a whole. It is
     // put where the audio thread has not yet been, with the room any note
     // has (the speaker delay) and two device buffers (the thread fills both
