@@ -1,11 +1,13 @@
 // The page as an app: installable (Chromium's own check finds nothing
-// missing), and after one visit it starts and plays with the network off.
+// missing), and after one visit it starts and plays with the network off,
+// from a copy named after the build that the next build replaces.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
+import { serve } from '../../tools/web/serve.mjs';
 import { compare, headless, idle, picture, site, start } from './support.mjs';
 
 let env;
@@ -64,5 +66,36 @@ test('after one visit it starts and plays with the network off', async () => {
   } finally {
     ref.remove();
     await context.close();
+  }
+});
+
+test('a new build replaces the copy browsers keep', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'tizzy-site-'));
+  cpSync(site, dir, { recursive: true });
+  const { server, url } = await serve(dir);
+  const context = await env.browser.newContext();
+  try {
+    const page = await visit(context, url);
+    const [old] = await page.evaluate(() => caches.keys());
+    // What the next build changes: a file, and so the worker's cache name.
+    const sw = readFileSync(join(dir, 'sw.js'), 'utf8');
+    assert.ok(sw.includes(old));
+    writeFileSync(join(dir, 'sw.js'), sw.replace(old, old + '-next'));
+    const index = readFileSync(join(dir, 'index.html'), 'utf8');
+    writeFileSync(join(dir, 'index.html'), index.replace('<title>Tizzymop</title>', '<title>Tizzymop next</title>'));
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    let keys = [];
+    for (const until = Date.now() + 10_000; Date.now() < until; await new Promise((r) => setTimeout(r, 50))) {
+      keys = await page.evaluate(() => caches.keys());
+      if (keys.length === 1 && keys[0] !== old) break;
+    }
+    assert.deepEqual(keys, [old + '-next']);
+    await page.reload();
+    assert.equal(await page.title(), 'Tizzymop next');
+  } finally {
+    await context.close();
+    server.closeAllConnections?.();
+    server.close();
+    rmSync(dir, { recursive: true, force: true });
   }
 });
