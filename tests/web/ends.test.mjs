@@ -22,6 +22,8 @@ const kEnds = [
   ['?adapter=nine', [], -1, 'unknown adapter "nine"'],
   ['?volume=loud', [], -1, 'volume must be a whole number from 0 to 100'],
   ['?epoch=-5', [], -1, 'epoch must be a whole number of seconds'],
+  // Checked whole: not cut to its first 63 bytes, all zeros, and taken as 0.
+  [`?epoch=${'0'.repeat(100)}x`, [], -1, `epoch must be a whole number of seconds, not "${'0'.repeat(100)}x"`],
 ];
 
 for (const [query, keys, status, why] of kEnds) {

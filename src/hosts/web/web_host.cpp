@@ -63,11 +63,12 @@ EM_JS(void, js_trace, (const char* json), { Tizzy.trace(UTF8ToString(json)); });
 EM_JS(void, js_ended, (int status, const char* why, int again), {
     Tizzy.end(status, why ? UTF8ToString(why) : "", !!again);
 });
+// The value's length in UTF-8 bytes (-1: not there); out gets as much as fits.
 EM_JS(int, js_option, (const char* name, char* out, int size), {
     const v = Tizzy.option(UTF8ToString(name));
-    if (v === null) return 0;
+    if (v === null) return -1;
     stringToUTF8(v, out, size);
-    return 1;
+    return lengthBytesUTF8(v);
 });
 // clang-format on
 
@@ -189,9 +190,16 @@ WebHost* g_host = nullptr;
 
 // A parameter of the page's address; nullopt when it is not there.
 std::optional<std::string> option(const char* name) {
-    char value[64];
-    if (!js_option(name, value, sizeof value)) return std::nullopt;
-    return std::string(value);
+    // Whole, however long: a value cut short could pass the checks as another.
+    std::string value(64, '\0');
+    int n = js_option(name, value.data(), static_cast<int>(value.size()));
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) >= value.size()) {
+        value.assign(static_cast<std::size_t>(n) + 1, '\0');
+        js_option(name, value.data(), static_cast<int>(value.size()));
+    }
+    value.resize(static_cast<std::size_t>(n));
+    return value;
 }
 
 }  // namespace
