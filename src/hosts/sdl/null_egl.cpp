@@ -110,7 +110,7 @@ void use_null_egl() {
     // calls above are; SDL opens its GL library the same way first.
     if (std::getenv("SDL_VIDEO_EGL_DRIVER")) return;
     setenv("SDL_VIDEO_EGL_DRIVER", "", 1);
-    setenv("SDL_VIDEO_GL_DRIVER", "", 1);
+    setenv("SDL_VIDEO_GL_DRIVER", "", 0);  // a GL library the user named is loaded, and unused
 }
 
 }  // namespace sdlhost
