@@ -110,13 +110,17 @@ bool Display::make_sink() {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     // SDL's own surface on Wayland is a GL texture: Mesa's rasteriser
-    // would cost a hundred megabytes to copy pixels.
+    // would cost a hundred megabytes to copy pixels, and the program's own
+    // EGL draws nothing (null_egl.cpp).
     if (driver && std::strcmp(driver, "wayland") == 0) {
-        if (auto w = make_wayland_sink(window_)) {
-            path_ = "wayland-shm";
-            sink_ = std::move(w);
-            return true;
+        auto w = make_wayland_sink(window_);
+        if (!w) {
+            SDL_SetError("the Wayland compositor offers no shared memory (wl_shm) to draw into");
+            return false;
         }
+        path_ = "wayland-shm";
+        sink_ = std::move(w);
+        return true;
     }
     // Elsewhere SDL may back the surface with a texture.
     auto s = make_surface_sink(window_);
