@@ -331,7 +331,11 @@ KDE_KEYS = ["Alt+Tab", "Alt+F4", "Alt+F3", "Super+d", "Super+w", "Ctrl+F10", "Su
 # the desktop and minimized windows.
 KWIN_PROBE = """
 function say(what) { print("tizzy-probe " + what); }
-workspace.clientActivated.connect(function (c) { say("active " + (c ? c.pid : 0)); });
+workspace.clientActivated.connect(function (c) {
+    if (!c) return say("active 0");
+    var g = c.frameGeometry;
+    say("active " + c.pid + " at " + [g.x, g.y, g.width, g.height].join(",") + (c.fullScreen ? " full" : ""));
+});
 workspace.currentDesktopChanged.connect(function () { say("desktop " + workspace.currentDesktop); });
 workspace.clientMinimized.connect(function (c) { say("minimized " + c.pid); });
 say("ready");
@@ -369,7 +373,9 @@ def kde(toy_path, keys_tool, out):
         keys("Shift")
         toy = Toy(out, [toy_path, "--mute"], {"DISPLAY": ":" + x11[0][1:]})
         pid = toy.proc.pid
-        wait_for("the toy active", lambda: "tizzy-probe active %d" % pid in open(log_path).read(), 15)
+        wait_for("the toy active", lambda: "tizzy-probe active %d " % pid in open(log_path).read(), 15)
+        shown = re.findall(r"tizzy-probe active %d at (\S+)( full)?" % pid, open(log_path).read())[-1]
+        check(shown == ("0,0,%d,%d" % SIZE, " full"), "the toy covers the screen, full screen (%s%s)" % shown)
         start = wait_for("the toy's start line", toy.start)
         check(" driver=x11 " in start, "KDE: the toy takes X11 through Xwayland (%s)"
               % start.strip().split(" start ", 1)[-1])
@@ -384,7 +390,7 @@ def kde(toy_path, keys_tool, out):
             if combo is None:
                 return []
             return ["KWin: " + l.split("tizzy-probe ", 1)[1] for l in new.splitlines()
-                    if "tizzy-probe " in l and l.split("tizzy-probe ", 1)[1] != "active %d" % pid]
+                    if "tizzy-probe " in l and not l.split("tizzy-probe ", 1)[1].startswith("active %d " % pid)]
 
         shortcuts(KDE_KEYS, keys, toy, acted)
         if toy.alive():
