@@ -16,7 +16,8 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wayland"))
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [here, os.path.join(here, "..", "tests", "wayland")]
 import desktop_test as d  # noqa: E402
 
 
@@ -57,7 +58,6 @@ def measure(toy_path, keys, out, video, runs=3):
         time.sleep(0.3)
         # a balloon: the pictures a letter sends, never the whole screen
         sent = [p[3] for p in pictures(toy.log)[n:] if p[1] == "send" and p[2] < 200 * 200]
-        r.setdefault("slowest", []).append(sorted(((us, i) for i, us in enumerate(sent)), reverse=True)[:4])
         r["balloon_us"] += sent
         r["rss_kb_play"].append(rss_kb(toy.proc.pid))
         keys("q")
