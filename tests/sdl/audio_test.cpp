@@ -27,6 +27,7 @@ struct FakeWorld {
     bool released = false;  // lets a hanging call return at the end
     std::vector<std::string> said;
     std::atomic<float> peak{0};
+    std::atomic<bool> gone{false};  // the server went away; the callbacks go on
 
     template <typename F>
     bool wait_for(F done) {
@@ -77,6 +78,8 @@ public:
         world_->changed.notify_all();
     }
 
+    bool gone() override { return world_->gone.load(); }
+
 private:
     std::shared_ptr<FakeWorld> world_;
     std::atomic<bool> running_{false};
@@ -126,6 +129,45 @@ TEST(SpeakerOut, NoDeviceMeansSilenceAndOneWord) {
     EXPECT_EQ(world->opens, 1);
     ASSERT_EQ(world->said.size(), 1u);
     EXPECT_NE(world->said[0].find("no sound (no such card)"), std::string::npos);
+}
+
+// A server that goes away and comes back: one word for each, and the first
+// note after it is back is heard.
+TEST(SpeakerOut, ADeviceTakenAwayIsSaidOnceAndComesBackWithTheNextNote) {
+    auto world = std::make_shared<FakeWorld>();
+    auto out = speaker(world);
+    out->start(100);
+    ASSERT_TRUE(world->wait_for([&] { return world->opens == 1; }));
+    out->set(440, sdlhost::monotonic_us());
+    ASSERT_TRUE(world->wait_for([&] { return world->peak.load() > 0.1f; }));
+    world->gone = true;
+    ASSERT_TRUE(world->wait_for([&] { return world->closes == 1 && world->said.size() == 1; }));
+    EXPECT_TRUE(out->stopped());
+    EXPECT_NE(world->said[0].find("the sound stopped"), std::string::npos) << world->said[0];
+    world->gone = false;
+    {
+        std::lock_guard lock(world->mutex);
+        world->fail_open = true;  // not back yet
+    }
+    for (int opens = 2; opens <= 3; ++opens) {
+        out->set(0, sdlhost::monotonic_us());
+        out->set(500, sdlhost::monotonic_us());
+        ASSERT_TRUE(world->wait_for([&] { return world->opens == opens; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the attempt fails; the next may come
+    }
+    {
+        std::lock_guard lock(world->mutex);
+        world->fail_open = false;
+    }
+    world->peak = 0;
+    out->set(0, sdlhost::monotonic_us());
+    out->set(660, sdlhost::monotonic_us());
+    ASSERT_TRUE(world->wait_for([&] { return world->peak.load() > 0.1f; }));
+    EXPECT_EQ(world->opens, 4);
+    EXPECT_FALSE(out->stopped());
+    EXPECT_TRUE(out->close());
+    ASSERT_EQ(world->said.size(), 2u);
+    EXPECT_EQ(world->said[1], "the sound is back");
 }
 
 struct HangCase {

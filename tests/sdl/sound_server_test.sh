@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A sound server that stops answering, or dies, costs the sound and never the
 # toy: it keeps drawing, holds the keyboard, says once that the sound
-# stopped, and still ends on Q U, a close and SIGTERM. Full screen under
-# Xvfb, on a private PulseAudio with a null sink.
+# stopped, and still ends on Q U, a close and SIGTERM. A server that comes
+# back brings the sound back, and a toy that was stopped plays on at once.
+# Full screen under Xvfb, on a private PulseAudio with a null sink whose
+# monitor is recorded to count the notes heard.
 # Usage: sound_server_test.sh TIZZYMOP WM_CLOSE_HELPER GRAB_PROBE
 set -u
 
@@ -10,11 +12,13 @@ toy=${1:?usage: sound_server_test.sh TIZZYMOP WM_CLOSE_HELPER GRAB_PROBE}
 wm_close=${2:?}
 grab_probe=${3:?}
 pulse_pid=
+rec_pid=
 
 # shellcheck source=../harness.sh
 . "$(dirname "$0")/../harness.sh"
 # shellcheck disable=SC2317 # the harness runs it at exit
 test_cleanup() {
+    [ -n "$rec_pid" ] && kill "$rec_pid" 2>/dev/null
     if [ -n "$pulse_pid" ]; then kill -CONT "$pulse_pid" 2>/dev/null; kill -KILL "$pulse_pid" 2>/dev/null; fi
 }
 start_xvfb 1024x768 "$work/xvfb.log" || exit 1
@@ -37,6 +41,36 @@ start_pulse() {
         sleep 0.1
     done
     return 1
+}
+stop_pulse() {
+    [ -n "$pulse_pid" ] || return 0
+    kill -CONT "$pulse_pid" 2>/dev/null
+    kill -KILL "$pulse_pid" 2>/dev/null
+    wait "$pulse_pid" 2>/dev/null
+    pulse_pid=
+}
+# What reaches the server's sink, from now until heard.
+record() {
+    PULSE_SERVER=unix:$work/pulse/socket parec -d speaker.monitor --format=s16le --rate=48000 --channels=1 \
+        --latency-msec=20 --raw >"$work/heard.raw" 2>/dev/null &
+    rec_pid=$!
+    # The monitor sends nothing for its first two seconds or so.
+    for _ in $(seq 100); do
+        [ -s "$work/heard.raw" ] && break
+        sleep 0.05
+    done
+}
+# Prints how many notes were heard, and when (s): a burst of sound after a
+# tenth of a second of quiet is one.
+heard() {
+    sleep 0.5
+    kill "$rec_pid" 2>/dev/null
+    wait "$rec_pid" 2>/dev/null
+    rec_pid=
+    od -An -v -t d2 -w2 "$work/heard.raw" |
+        awk 'BEGIN { quiet = 4800 }
+             { v = $1 < 0 ? -$1 : $1; if (v > 300) { if (quiet >= 4800) { notes++; at = at sprintf(" %.2f", NR / 48000) }; quiet = 0 } else quiet++ }
+             END { print notes + 0 " (at" at ")" }'
 }
 streams() { PULSE_SERVER=unix:$work/pulse/socket timeout 5 pactl list short sink-inputs 2>/dev/null | wc -l; }
 
@@ -89,8 +123,68 @@ for run in "stop sigterm" "stop keys" "stop close" "kill close"; do
     said=$(grep -c "sound stopped" "$work/err.txt")
     if [ "$said" = 1 ]; then pass "$fault: says once that the sound stopped"; else fail "$fault: said: $(cat "$work/err.txt")"; fi
 
-    if [ -n "$pulse_pid" ]; then kill -CONT "$pulse_pid" 2>/dev/null; kill -KILL "$pulse_pid" 2>/dev/null; wait "$pulse_pid" 2>/dev/null; fi
-    pulse_pid=
+    stop_pulse
 done
+
+# The server is killed and a new one starts on the same socket: every note
+# after that is heard, and each change is said once.
+if start_pulse && start_toy; then
+    sleep 0.5
+    key space
+    key a s d
+    sleep 1
+    stop_pulse
+    if start_pulse; then
+        record
+        for _ in $(seq 10); do
+            key f
+            sleep 1
+        done
+        notes=$(heard)
+        if [ "${notes%% *}" = 10 ]; then pass "restart: all 10 notes heard: $notes"; else fail "restart: $notes of 10 notes heard"; fi
+        key q u
+        end_status
+        if [ "$status" = 0 ]; then pass "restart: Q U ends it with 0"; else fail "restart: Q U: status $status"; fi
+        if [ "$(grep -c "sound stopped" "$work/err.txt")" = 1 ] && [ "$(grep -c "sound is back" "$work/err.txt")" = 1 ]; then
+            pass "restart: says once that the sound stopped and once that it is back"
+        else
+            fail "restart: said: $(cat "$work/err.txt")"
+        fi
+    else
+        fail "restart: the sound server did not start again: $(tail -3 "$work/pulse.log")"
+    fi
+else
+    fail "restart: no server or no window: $(cat "$work/err.txt")"
+fi
+stop_pulse
+
+# The toy stopped in a note for longer than the watchdog's patience: nothing
+# went wrong with the sound, so nothing is said, and the next notes are heard.
+if start_pulse && start_toy; then
+    sleep 0.5
+    key space
+    key a
+    kill -STOP "$toy_pid"
+    sleep 6
+    kill -CONT "$toy_pid"
+    sleep 0.3  # the rest of the note it was stopped in
+    record
+    key f
+    sleep 1
+    key g
+    sleep 1
+    notes=$(heard)
+    if [ "${notes%% *}" = 2 ]; then pass "stopped toy: both notes heard: $notes"; else fail "stopped toy: $notes of 2 notes heard"; fi
+    key q u
+    end_status
+    if [ "$status" = 0 ] && [ ! -s "$work/err.txt" ]; then
+        pass "stopped toy: ends with 0 and says nothing"
+    else
+        fail "stopped toy: status $status, said: $(cat "$work/err.txt")"
+    fi
+else
+    fail "stopped toy: no server or no window: $(cat "$work/err.txt")"
+fi
+stop_pulse
 
 finish

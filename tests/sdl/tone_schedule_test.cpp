@@ -164,4 +164,18 @@ TEST(ToneSchedule, ALongRestTakesTheClockAfresh) {
     EXPECT_NEAR(run.rendered_us[2] - 1'500'000, kDelayUs, 2'000);
 }
 
+TEST(ToneSchedule, AStoppedProgramDoesNotHoldItsToneAfterwards) {
+    // SIGSTOP for 20 s in a tone: afterwards the tone ends and the next note
+    // starts at their stamps plus the delay, not 20 s later
+    std::vector<std::int64_t> t = callbacks(3'000, 100'000, 1.0, 0, 0);
+    std::vector<std::int64_t> later = callbacks(20'100'000, 22'000'000, 1.0, 0, 0);
+    t.insert(t.end(), later.begin(), later.end());
+    std::vector<Change> changes = {
+        {40'000, 440, 40'000}, {20'150'000, 0, 20'150'000}, {20'500'000, 660, 20'500'000}, {20'600'000, 0, 20'600'000}};
+    Playback run = play(changes, t);
+    ASSERT_EQ(run.synth.changes.size(), 4u);
+    for (std::size_t i = 1; i < changes.size(); ++i)
+        EXPECT_NEAR(run.rendered_us[i] - static_cast<double>(changes[i].stamp_us), kDelayUs, 2'000) << "change " << i;
+}
+
 }  // namespace

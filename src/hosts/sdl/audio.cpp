@@ -58,9 +58,21 @@ public:
     }
 
     void close() override {
-        if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for the callback to finish
+        if (device_ == 0) return;
+        bool was_gone = gone();
+        SDL_CloseAudioDevice(device_);  // waits for the callback to finish
         device_ = 0;
+        // SDL keeps one connection to the sound server for all devices: a
+        // server that went away and came back needs a new one.
+        if (was_gone && initialised_) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            initialised_ = false;
+        }
     }
+
+    // SDL 2.26 goes on calling the callback of a device whose server went
+    // away, so only its status tells.
+    bool gone() override { return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
 
 private:
     static void callback(void* self, Uint8* stream, int len) {
@@ -99,9 +111,10 @@ struct SpeakerOut::Shared {
     std::int64_t phase_since_us = 0;
     bool available = false;    // the device opened once
     bool unavailable = false;  // it never did: play silently for good
-    bool lost = false;         // the sound stopped
-    bool said = false;
+    bool lost = false;         // the sound stopped and is not back
     bool drop_device = false;  // the watchdog found the stream dead
+    bool look = false;         // the sound system says a device went away
+    bool said_none = false;    // said there is no sound while the first device hung
     std::int64_t retry_at_us = 0;
 
     // the device's thread
@@ -115,12 +128,17 @@ struct SpeakerOut::Shared {
     std::unique_ptr<ToneSchedule> schedule;
 
     void tell(const std::string& what) {  // mutex held
-        if (said) return;
-        said = true;
         if (say)
             say(what);
         else
             std::cerr << "tizzymop: " << what << '\n';
+    }
+
+    // Each stop is said once, however many attempts to get the sound back fail.
+    void tell_lost(const std::string& why) {  // mutex held
+        if (lost) return;
+        lost = true;
+        tell("the sound stopped (" + why + "); playing on silently until it is back");
     }
 
     void set_phase(Phase p) {  // mutex held
@@ -155,6 +173,7 @@ struct SpeakerOut::Shared {
     void work(std::unique_ptr<AudioDevice> device) {
         std::unique_lock lock(mutex);
         bool first = true;
+        std::int64_t next_look_us = 0;
         while (!quitting) {
             std::int64_t now = monotonic_us();
             if (phase == Phase::Idle && !unavailable && (first || want_device) && now >= retry_at_us) {
@@ -168,23 +187,39 @@ struct SpeakerOut::Shared {
                 lock.lock();
                 want_device = false;
                 if (why.empty()) {
-                    available = true;
                     last_fill_us.store(monotonic_us());
                     set_phase(Phase::Open);
+                    if (lost) {
+                        lost = false;
+                        tell(said_none ? "the sound works after all" : "the sound is back");
+                        said_none = false;
+                    }
+                    available = true;
                 } else {
                     set_phase(Phase::Idle);
                     incoming.clear();
                     if (first) {
                         unavailable = true;
-                        tell("no sound (" + why + "); playing silently");
+                        if (!said_none) tell("no sound (" + why + "); playing silently");
                     } else {
-                        lost = true;
-                        tell("the sound stopped (" + why + "); playing on silently");
+                        tell_lost(why);
                         retry_at_us = monotonic_us() + timing.retry_us;
                     }
                 }
                 first = false;
                 continue;
+            }
+            if (phase == Phase::Open && (look || now >= next_look_us)) {
+                look = false;
+                next_look_us = now + timing.check_us;
+                lock.unlock();
+                bool gone = device->gone();
+                lock.lock();
+                if (gone) {
+                    tell_lost("the sound server went away");
+                    drop_device = true;
+                    retry_at_us = 0;  // the next note tries again at once
+                }
             }
             bool idle_due = silent_since_us >= 0 && now >= silent_since_us + timing.idle_close_us;
             if (phase == Phase::Open && (drop_device || idle_due)) {
@@ -197,12 +232,15 @@ struct SpeakerOut::Shared {
                 set_phase(Phase::Idle);
                 continue;
             }
+            auto at = [](std::int64_t us) {
+                return std::chrono::steady_clock::time_point(std::chrono::microseconds(us));
+            };
             if (want_device && phase == Phase::Idle && !unavailable)
-                wake.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::microseconds(retry_at_us)));
-            else if (phase == Phase::Open && silent_since_us >= 0)
+                wake.wait_until(lock, at(retry_at_us));
+            else if (phase == Phase::Open)
                 wake.wait_until(lock,
-                                std::chrono::steady_clock::time_point(
-                                    std::chrono::microseconds(silent_since_us + timing.idle_close_us)));
+                                at(silent_since_us >= 0 ? std::min(next_look_us, silent_since_us + timing.idle_close_us)
+                                                        : next_look_us));
             else
                 wake.wait(lock);
         }
@@ -230,15 +268,27 @@ struct SpeakerOut::Shared {
     // Notices a device that stopped answering; never touches it.
     void watch() {
         std::unique_lock lock(mutex);
+        std::int64_t last_woke_us = monotonic_us();
+        Phase last_phase = phase;
         while (!quitting) {
             std::int64_t now = monotonic_us();
+            if (last_phase != Phase::Idle && now - last_woke_us > timing.asleep_us) {
+                // Nobody ran, the device's thread included: count afresh.
+                last_fill_us.store(now);
+                phase_since_us = now;
+            }
+            last_woke_us = now;
+            last_phase = phase;
             bool in_call = phase == Phase::Opening || phase == Phase::Closing;
             bool call_stuck = in_call && now - phase_since_us > timing.stuck_call_us;
             bool stream_dead = phase == Phase::Open && now - last_fill_us.load() > timing.dead_stream_us;
-            if (call_stuck || stream_dead) {
-                lost = true;
-                tell(available ? "the sound stopped (the sound device does not answer); playing on silently"
-                               : "no sound (the sound device does not answer); playing silently");
+            if ((call_stuck || stream_dead) && !lost) {
+                if (available) {
+                    tell_lost("the sound device does not answer");
+                } else {
+                    lost = said_none = true;
+                    tell("no sound (the sound device does not answer); playing silently");
+                }
             }
             if (stream_dead && !drop_device) {
                 drop_device = true;
@@ -310,6 +360,13 @@ bool SpeakerOut::close(std::int64_t patience_us) {
     if (s.lost) patience_us = std::min<std::int64_t>(patience_us, 50'000);
     s.wake.wait_for(lock, std::chrono::microseconds(patience_us), [&] { return s.finished; });
     return s.finished;
+}
+
+void SpeakerOut::device_removed() {
+    if (!started_) return;
+    std::lock_guard lock(shared_->mutex);
+    shared_->look = true;
+    shared_->wake.notify_all();
 }
 
 bool SpeakerOut::stopped() const {

@@ -27,6 +27,9 @@ public:
     virtual std::string open(int rate, int frames, Fill fill) = 0;
     // Returns once fill is called no more.
     virtual void close() = 0;
+    // Whether the device was taken away under us (its server went away); it
+    // may go on asking for samples that nobody hears. Never blocks.
+    virtual bool gone() { return false; }
 };
 
 std::unique_ptr<AudioDevice> make_sdl_audio_device();
@@ -39,12 +42,17 @@ struct SpeakerTiming {
     std::int64_t stuck_call_us = 2'000'000;
     std::int64_t dead_stream_us = 4'000'000;
     std::int64_t retry_us = 2'000'000;  // between attempts to get a lost device back
+    std::int64_t check_us = 250'000;    // how often an open device is asked whether it is still there
+    // A watchdog that wakes this late was stopped with the whole program
+    // (SIGSTOP, a sleeping machine): the device is not to blame for that.
+    std::int64_t asleep_us = 1'000'000;
 };
 
 class SpeakerOut {
 public:
     using Say = std::function<void(const std::string&)>;
-    // say reports, once, that there is no sound or that it stopped.
+    // say reports that there is no sound, once; that it stopped, once each
+    // time it does; and that it is back.
     explicit SpeakerOut(std::function<std::unique_ptr<AudioDevice>()> make_device = make_sdl_audio_device, Say say = {},
                         SpeakerTiming timing = {});
     ~SpeakerOut();
@@ -60,7 +68,11 @@ public:
     // device was still busy: the sound system must then be left alone.
     bool close(std::int64_t patience_us = 300'000);
 
-    // Whether the sound stopped after it had started (a stuck or lost device).
+    // The sound system says a device went away: look at ours now.
+    void device_removed();
+
+    // Whether the sound stopped after it had started and is not back (a
+    // stuck or lost device).
     bool stopped() const;
     // Changes heard late, for the figures.
     std::int64_t late_changes() const;

@@ -181,6 +181,9 @@ struct SdlHost::Impl {
                 break;
             case SDL_RENDER_TARGETS_RESET: display.redraw(); break;
             case SDL_RENDER_DEVICE_RESET: display.redraw(); break;
+            case SDL_AUDIODEVICEREMOVED:
+                if (!e.adevice.iscapture) sound.device_removed();
+                break;
             default: break;
         }
     }
@@ -379,8 +382,7 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
                         SDL_KEYUP,
                         SDL_TEXTEDITING,
                         SDL_KEYMAPCHANGED,
-                        SDL_AUDIODEVICEADDED,
-                        SDL_AUDIODEVICEREMOVED})
+                        SDL_AUDIODEVICEADDED})
         SDL_EventState(type, SDL_IGNORE);
 
     auto impl = std::make_unique<SdlHost::Impl>();

@@ -36,12 +36,16 @@ public:
         const bool silent = hz_ <= 0;
         const bool long_rest = silent && start - silent_from_us_ >= kResyncSilenceUs;
         const bool missed = silent && !pending_.empty() && static_cast<double>(pending_.front().us) < start;
-        if (!started_ || long_rest || missed) {
+        // Nothing ran for a long while (SIGSTOP, a sleeping machine): what
+        // the stream missed is gone, and playing it now would hold the last
+        // tone for as long as the program slept.
+        const bool slept = target - start > kSleptUs;
+        if (!started_ || long_rest || missed || slept) {
             // A fresh device, a long rest, or a clock so far ahead that a
             // change came after its moment: take the clock from this callback,
             // but never past a change still to play, which would be early.
             start = target;
-            if (!pending_.empty()) start = std::min(start, static_cast<double>(pending_.front().us));
+            if (!pending_.empty() && !slept) start = std::min(start, static_cast<double>(pending_.front().us));
             started_ = true;
         } else {
             // The card's crystal is not our clock: follow it, but so slowly
@@ -86,6 +90,7 @@ public:
 private:
     static constexpr double kFollow = 0.02, kMaxSkew = 0.0005;
     static constexpr double kResyncSilenceUs = 500'000;  // longer than any rest of a tune
+    static constexpr double kSleptUs = 1'000'000;        // longer than any stall of a stream
 
     int rate_;
     std::int64_t delay_us_;
