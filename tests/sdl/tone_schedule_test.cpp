@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kRate = 48000, kFrames = 240;
+constexpr int kRate = sdlhost::SpeakerOut::kRate, kFrames = sdlhost::SpeakerOut::kFrames;
 constexpr double kPeriodUs = 1e6 * kFrames / kRate;
 constexpr std::int64_t kDelayUs = hosts::kSpeakerDelayUs;
 

@@ -2,7 +2,7 @@
 // time and is heard one fixed delay after it. Every call into the sound
 // device is made on a worker thread: a sound server that stops answering
 // holds up that thread and costs the sound, never the toy. The device is let
-// go after five seconds of rest (an open stream wakes the process 200 times
+// go after five seconds of rest (an open stream wakes the process 100 times
 // a second) and taken again for the next note.
 #pragma once
 
@@ -78,9 +78,12 @@ public:
     std::int64_t late_changes() const;
 
     static constexpr int kRate = 48000;
-    // 5 ms, so a key is heard at once; a whole number of milliseconds, which
-    // drivers that pace themselves by the millisecond (disk) keep in time.
-    static constexpr int kFrames = 240;
+    // 10 ms: SDL asks a sound server for a buffer this long, and each one
+    // wakes the server and us (5 ms cost a fifth of a core between them).
+    // The delay still covers one with a change that comes 16 ms after its
+    // stamp. A whole number of milliseconds, which drivers that pace
+    // themselves by the millisecond (disk) keep in time.
+    static constexpr int kFrames = 480;
 
     struct Shared;
 
