@@ -178,6 +178,11 @@ void Display::show_graphics(const host::Screen& s) {
     const std::size_t n = static_cast<std::size_t>(s.width) * s.height;
     const bool fresh = !graphics_ || blinking_ || s.width != width_ || s.height != height_ || palette != palette_ ||
                        indices_.size() != n;
+    if (blinking_) {
+        // The text screen's two pictures are not coming back in play.
+        blink_images_[0] = {};
+        blink_images_[1] = {};
+    }
     blinking_ = false;
     graphics_ = true;
     width_ = s.width;
