@@ -120,6 +120,30 @@ else
     fail "no window for the Russian layout: $(cat "$work/err.txt")"
 fi
 
+# --- dead keys: each layout's accents give the code page's letters (the
+# toy reads its own small compose table, not the locale's)
+if TIZZYMOP_KEY_LOG=$work/dead.log start_toy; then
+    sleep 0.5
+    key space
+    for case in "de dead_acute e 0x82" "de dead_circumflex o 0x93" "fr dead_diaeresis u 0x81" "fr dead_grave a 0x85"; do
+        read -r layout dead letter code <<<"$case"
+        setxkbmap "$layout"
+        : >"$work/dead.log"
+        key "$dead" "$letter"
+        sleep 0.3
+        if grep -Eq " typed 0x..${code#0x}$" "$work/dead.log"; then
+            pass "$layout: $dead $letter types $code"
+        else
+            fail "$layout: $dead $letter typed: $(grep typed "$work/dead.log" | tr '\n' ' ')"
+        fi
+    done
+    setxkbmap us
+    key q u
+    end_status
+else
+    fail "no window for the dead keys: $(cat "$work/err.txt")"
+fi
+
 # --- the window manager's close
 if [ -n "$wm_close" ]; then
     if start_toy; then

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
@@ -20,6 +21,7 @@
 #include "hosts/common/host_rules.h"
 #include "hosts/common/render.h"
 #include "hosts/sdl/audio.h"
+#include "hosts/sdl/compose_table.h"
 #include "hosts/sdl/display.h"
 #include "hosts/sdl/end_signals.h"
 #include "hosts/sdl/focus_guard.h"
@@ -121,7 +123,14 @@ struct SdlHost::Impl {
     }
 
     void add_keys(const std::vector<host::Keystroke>& keys) {
-        for (auto k : keys) inputs.push_back({host::Input::Kind::Key, k});
+        for (auto k : keys) {
+            inputs.push_back({host::Input::Kind::Key, k});
+            if (log.on()) {
+                char word[16];
+                std::snprintf(word, sizeof word, "typed 0x%04x", k.word());
+                log.note(word);
+            }
+        }
     }
 
     void key_down(const SDL_KeyboardEvent& key) {
@@ -344,6 +353,7 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
     // toolkit in.
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     keep_dbus_to_the_session();
+    use_own_compose_table();
     const Session session = this_session();
     const VideoChoice video = choose_video(options.video, session);
     // Over the environment: an empty SDL_VIDEODRIVER would win otherwise.
