@@ -6,11 +6,13 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "app/cli.h"
 #include "hosts/headless/headless.h"
 #include "platform/graphics.h"
+#include "platform/machine.h"
 #include "platform/pc.h"
 
 namespace {
@@ -122,4 +124,19 @@ TEST(CommandLine, HelpAndVersionNeedNoWindow) {
         EXPECT_EQ(p.status, 0) << c.args << ": " << p.out;
         EXPECT_NE(p.out.find(c.expected), std::string::npos) << c.args << ": " << p.out;
     }
+}
+
+// Each adapter's name reads back as that adapter, and the list the messages
+// give and the help both name it.
+TEST(Adapters, EveryNameReadsBackAndIsListed) {
+    std::string listed = ", " + platform::adapter_names(", ") + ",";
+    for (int i = 0; i <= static_cast<int>(platform::Adapter::None); ++i) {
+        auto adapter = static_cast<platform::Adapter>(i);
+        std::string name(platform::adapter_name(adapter));
+        SCOPED_TRACE(name);
+        EXPECT_EQ(platform::adapter_from_name(name), adapter);
+        EXPECT_NE(listed.find(", " + name + ","), std::string::npos);
+        EXPECT_TRUE(std::regex_search(app::usage_text(), std::regex("\\b" + name + "\\b")));
+    }
+    EXPECT_TRUE(platform::adapter_names(" or ").ends_with(", ibm8514 or none"));
 }

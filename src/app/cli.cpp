@@ -93,9 +93,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, CommandLine
             needs();
             auto adapter = platform::adapter_from_name(value);
             if (!adapter)
-                throw std::invalid_argument("unknown --adapter \"" + value +
-                                            "\" (vga, ega, ega64, egamono, cga, mcga, att, herc, pc3270, "
-                                            "ibm8514, none)");
+                throw std::invalid_argument("unknown --adapter \"" + value + "\" (" + platform::adapter_names(", ") +
+                                            ")");
             cl.adapter = *adapter;
         } else if (name == "--clock")
             needs(), cl.clock_seconds = clock_value(value), headless_only = true;

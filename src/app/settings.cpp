@@ -59,6 +59,7 @@ bool read_bool(const std::string& value, std::optional<bool>& into) {
 }
 
 const std::vector<Setting>& settings_table() {
+    static const std::string adapters = "one of " + platform::adapter_names(", ");
     static const std::vector<Setting> table = {
         {"volume",
          [](const std::string& v, Settings& s) {
@@ -95,7 +96,7 @@ const std::vector<Setting>& settings_table() {
              if (adapter) s.adapter = *adapter;
              return adapter.has_value();
          },
-         "one of vga, ega, ega64, egamono, cga, mcga, att, herc, pc3270, ibm8514, none",
+         adapters.c_str(),
          [](Settings& s) { s.adapter = platform::kDefaultAdapter; },
          "its default, vga"},
         {"windowed",

@@ -24,40 +24,45 @@ void attach_machine(Machine* m) {
     current = m;
 }
 
+namespace {
+
+// The names the command line, the settings and the page take, in the order
+// messages list them.
+constexpr std::pair<std::string_view, Adapter> kAdapterNames[] = {
+    {"vga", Adapter::Vga},
+    {"ega", Adapter::Ega},
+    {"ega64", Adapter::Ega64},
+    {"egamono", Adapter::EgaMono},
+    {"cga", Adapter::Cga},
+    {"mcga", Adapter::Mcga},
+    {"att", Adapter::Att},
+    {"herc", Adapter::Herc},
+    {"pc3270", Adapter::Pc3270},
+    {"ibm8514", Adapter::Ibm8514},
+    {"none", Adapter::None},
+};
+
+}  // namespace
+
 std::optional<Adapter> adapter_from_name(std::string_view name) {
-    static constexpr std::pair<std::string_view, Adapter> names[] = {
-        {"vga", Adapter::Vga},
-        {"ega", Adapter::Ega},
-        {"ega64", Adapter::Ega64},
-        {"egamono", Adapter::EgaMono},
-        {"cga", Adapter::Cga},
-        {"mcga", Adapter::Mcga},
-        {"att", Adapter::Att},
-        {"herc", Adapter::Herc},
-        {"pc3270", Adapter::Pc3270},
-        {"ibm8514", Adapter::Ibm8514},
-        {"none", Adapter::None},
-    };
-    for (auto [n, a] : names)
+    for (auto [n, a] : kAdapterNames)
         if (n == name) return a;
     return std::nullopt;
 }
 
 std::string_view adapter_name(Adapter adapter) {
-    switch (adapter) {
-        case Adapter::Vga: return "vga";
-        case Adapter::Ega: return "ega";
-        case Adapter::Ega64: return "ega64";
-        case Adapter::EgaMono: return "egamono";
-        case Adapter::Cga: return "cga";
-        case Adapter::Mcga: return "mcga";
-        case Adapter::Att: return "att";
-        case Adapter::Herc: return "herc";
-        case Adapter::Pc3270: return "pc3270";
-        case Adapter::Ibm8514: return "ibm8514";
-        case Adapter::None: return "none";
-    }
+    for (auto [n, a] : kAdapterNames)
+        if (a == adapter) return n;
     return "?";
+}
+
+std::string adapter_names(std::string_view last) {
+    std::string list;
+    for (std::size_t i = 0; i < std::size(kAdapterNames); ++i) {
+        if (i > 0) list += i + 1 == std::size(kAdapterNames) ? last : ", ";
+        list += kAdapterNames[i].first;
+    }
+    return list;
 }
 
 // The count keeps going past midnight instead of restarting at 0, so a wait

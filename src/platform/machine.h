@@ -22,6 +22,8 @@ enum class Adapter { Vga, Ega, Ega64, EgaMono, Cga, Mcga, Att, Herc, Pc3270, Ibm
 
 std::optional<Adapter> adapter_from_name(std::string_view name);
 std::string_view adapter_name(Adapter adapter);
+// Every name, as messages list them: "vga, ega, ... ibm8514" LAST "none".
+std::string adapter_names(std::string_view last);
 
 // What a PC has unless told otherwise: a VGA, in 80-column colour text.
 inline constexpr Adapter kDefaultAdapter = Adapter::Vga;

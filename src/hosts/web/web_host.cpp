@@ -236,8 +236,8 @@ int main() {
     if (auto adapter = option("adapter")) {
         auto a = platform::adapter_from_name(*adapter);
         if (!a) {
-            std::string why = "Tizzymop could not start: unknown adapter \"" + *adapter +
-                              "\"; use vga, ega, ega64, egamono, cga, mcga, att, herc, pc3270, ibm8514 or none.";
+            std::string why = "Tizzymop could not start: unknown adapter \"" + *adapter + "\"; use " +
+                              platform::adapter_names(" or ") + ".";
             finish(-1, why.c_str(), false);
         }
         config.adapter = *a;
