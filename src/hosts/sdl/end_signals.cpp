@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <iterator>
+
 namespace sdlhost {
 
 namespace {
@@ -45,8 +47,8 @@ bool init_events_keeping_end_signals() {
     sigemptyset(&block);
     for (int s : kEndSignals) sigaddset(&block, s);
     sigprocmask(SIG_BLOCK, &block, &old);
-    bool was_ours[4] = {};
-    for (int i = 0; i < 4; ++i) {
+    bool was_ours[std::size(kEndSignals)] = {};
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
         struct sigaction current {};
         sigaction(kEndSignals[i], nullptr, &current);
         was_ours[i] = current.sa_handler == on_end_signal;
@@ -57,7 +59,7 @@ bool init_events_keeping_end_signals() {
     sigaction(SIGTERM, nullptr, &sdl);
     if (sdl.sa_handler != SIG_DFL && sdl.sa_handler != SIG_IGN && !(sdl.sa_flags & SA_SIGINFO))
         sdl_handler = sdl.sa_handler;
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
         if (was_ours[i]) take(kEndSignals[i]);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return ok;
