@@ -47,8 +47,13 @@ void TextConsole::newline() {
 }
 
 std::string TextConsole::row_text(int row) const {
+    return platform::row_text(cells_.data(), columns_, row);
+}
+
+std::string row_text(const std::uint16_t* cells, int columns, int row) {
     std::string text;
-    for (int c = 0; c < columns_; ++c) text += char_at(c, row);
+    for (int c = 0; c < columns; ++c)
+        text += static_cast<char>(cells[static_cast<std::size_t>(row) * columns + c] & 0xFF);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }

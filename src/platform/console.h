@@ -38,4 +38,8 @@ private:
     std::vector<std::uint16_t> cells_;
 };
 
+// A row of text cells (the character in each low byte) as text, trailing
+// blanks removed.
+std::string row_text(const std::uint16_t* cells, int columns, int row);
+
 }  // namespace platform

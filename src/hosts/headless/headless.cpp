@@ -232,11 +232,7 @@ private:
 }  // namespace
 
 std::string Snapshot::text_row(int row) const {
-    std::string text;
-    for (int c = 0; c < columns; ++c)
-        text += static_cast<char>(cells[static_cast<std::size_t>(row) * columns + c] & 0xFF);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
+    return platform::row_text(cells.data(), columns, row);
 }
 
 Snapshot snapshot_of(const host::Screen& screen) {
