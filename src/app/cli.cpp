@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace app {
@@ -111,6 +112,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args, CommandLine
     return cl;
 }
 
+namespace {
+
+std::string volume_line() {
+    return "  --volume=N       how loud, 0 to " + std::to_string(hosts::kMaxVolume) + " (default " +
+           std::to_string(hosts::kDefaultVolume) + ")\n";
+}
+
+}  // namespace
+
 std::string usage_text() {
     return R"(Usage: tizzymop [options] [display option]
 
@@ -131,8 +141,8 @@ Window and sound:
   --no-grab        full screen, but the desktop keeps its shortcuts
   --video=WAY      auto (default), x11 or wayland: how the window is shown;
                    auto takes X11 on GNOME and KDE, Wayland elsewhere
-  --volume=N       how loud, 0 to 100 (default 30)
-  --mute           no sound
+)" + volume_line() +
+           R"(  --mute           no sound
   -h, --help       this text
   -V, --version    the version
 

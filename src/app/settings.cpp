@@ -47,9 +47,9 @@ constexpr const char* kDisplays[] = {"CGAD", "EGAD", "VGAD", "CGA", "EGA", "VGA"
 struct Setting {
     const char* name;
     std::function<bool(const std::string&, Settings&)> read;
-    const char* wants;
+    std::string wants;
     std::function<void(Settings&)> set_default;
-    const char* fallback;  // what the toy does then, in words
+    std::string fallback;  // what the toy does then, in words
 };
 
 bool read_bool(const std::string& value, std::optional<bool>& into) {
@@ -69,9 +69,9 @@ const std::vector<Setting>& settings_table() {
              s.volume = n;
              return true;
          },
-         "a number from 0 to 100",
+         "a number from 0 to " + std::to_string(hosts::kMaxVolume),
          [](Settings& s) { s.volume = hosts::kDefaultVolume; },
-         "its default, 30"},
+         "its default, " + std::to_string(hosts::kDefaultVolume)},
         {"mute",
          [](const std::string& v, Settings& s) { return read_bool(v, s.mute); },
          "yes or no",
