@@ -51,9 +51,17 @@ export async function start({ hostName = null } = {}) {
   };
 }
 
+// A fresh page that keeps for the test what it did (Tizzy.keys, sounds,
+// scheduled, played); a page a child plays keeps none of it.
+export async function newPage(env, options) {
+  const page = await env.browser.newPage(options);
+  await page.addInitScript(() => { window.tizzyRecord = true; });
+  return page;
+}
+
 // A fresh page at the given query; collects page errors and console lines.
 export async function open(env, query = '', viewport = { width: 800, height: 600 }) {
-  const page = await env.browser.newPage({ viewport });
+  const page = await newPage(env, { viewport });
   const errors = [];
   const lines = [];
   page.on('pageerror', (e) => errors.push(e.message));

@@ -43,6 +43,7 @@ console.log(`start to first frame: ${median(starts).toFixed(0)} ms median, ${Mat
 
 // Key to frame: from the key event to its balloon painted on the canvas.
 const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+await page.addInitScript(() => { window.tizzyRecord = true; });  // for Tizzy.keys
 await page.goto(url);
 const waiting = (n) => page.waitForFunction((k) => Tizzy.waitingForKey && Tizzy.keys.length >= k, n, { polling: 5 });
 await waiting(0);

@@ -14,11 +14,16 @@
   // say: Tizzy.start hands it over before the program starts.
   let rules = null;  // { blinkMs, speakerDelayMs, audioRestMs, volume (null: muted), maxVolume }
 
+  // What the page did, for a test that asks by setting tizzyRecord before
+  // the page loads. Kept always, a day of autorepeat would be 190 MB of it.
+  const record = window.tizzyRecord === true;
   const Tizzy = {
-    keys: [],         // BIOS words handed to the program, in order
-    sounds: [],       // { hz, at } as the program asked, at in page milliseconds
-    scheduled: [],    // { hz, at } sent to the audio thread, at in context seconds
-    played: [],       // { hz, at } as the audio thread applied them, at in context seconds
+    ...(record && {
+      keys: [],       // BIOS words handed to the program, in order
+      sounds: [],     // { hz, at } as the program asked, at in page milliseconds
+      scheduled: [],  // { hz, at } sent to the audio thread, at in context seconds
+      played: [],     // { hz, at } as the audio thread applied them, at in context seconds
+    }),
     traceLines: [],
     waitingForKey: false,
     ended: null,      // { status, why } once the program has ended
@@ -222,7 +227,7 @@
   let wake = null;
 
   Tizzy.takeKey = () => queue.shift() || null;
-  Tizzy.keystroke = (word) => Tizzy.keys.push(word);
+  Tizzy.keystroke = (word) => Tizzy.keys?.push(word);
   Tizzy.trace = (json) => Tizzy.traceLines.push(json);
 
   Tizzy.wait = (deadlineMs) => new Promise((resolve) => {
@@ -331,10 +336,10 @@
     await ctx.audioWorklet.addModule('speaker-worklet.js');
     const node = new AudioWorkletNode(ctx, 'tizzy-speaker', {
       // Given at construction: a message could arrive after rendering began.
-      numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module, volume, changes },
+      numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module, volume, changes, record },
     });
     node.connect(ctx.destination);
-    node.port.onmessage = (e) => Tizzy.played.push(e.data);
+    if (record) node.port.onmessage = (e) => Tizzy.played.push(e.data);
     return { post: (list) => node.port.postMessage(list), renderedTo: () => 0, delayMs: 0 };
   }
 
@@ -371,7 +376,7 @@
           if (at > done) wasm.speaker_render(done, at - done);
           done = at;
           wasm.speaker_set(c.hz);
-          if (live) Tizzy.played.push({ hz: c.hz, at: (start + at) / rate, late: c.frame < start + at });
+          if (live) Tizzy.played?.push({ hz: c.hz, at: (start + at) / rate, late: c.frame < start + at });
         }
         if (done < 128) wasm.speaker_render(done, 128 - done);
         out.set(new Float32Array(wasm.memory.buffer, wasm.speaker_block(), 128), q);
@@ -504,14 +509,14 @@
     }
     lastAt = at;
     const change = { hz, at, pushed };
-    Tizzy.scheduled.push(change);
+    Tizzy.scheduled?.push(change);
     return change;
   }
 
   // Each change is heard a fixed delay after the program's own time of it,
   // so a slow frame or a late timer moves no note.
   Tizzy.speaker = (hz, atMs) => {
-    Tizzy.sounds.push({ hz, at: atMs });
+    Tizzy.sounds?.push({ hz, at: atMs });
     if (!allowed || (!audio && !opening)) return;
     clearTimeout(restTimer);
     waiting.push({ hz, at: atMs });

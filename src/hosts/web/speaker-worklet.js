@@ -5,7 +5,8 @@
 class TizzySpeaker extends AudioWorkletProcessor {
   constructor(options) {
     super();
-    const { module, volume } = options.processorOptions;
+    const { module, volume, record } = options.processorOptions;
+    this.record = record;
     const imports = { wasi_snapshot_preview1: { proc_exit: () => { throw new Error('speaker synthesiser stopped'); } } };
     this.wasm = new WebAssembly.Instance(module, imports).exports;
     this.wasm._initialize();
@@ -30,8 +31,8 @@ class TizzySpeaker extends AudioWorkletProcessor {
       if (at > done) this.wasm.speaker_render(done, at - done);
       done = at;
       this.wasm.speaker_set(c.hz);
-      // What was played where, so the page can tell when a note was cut.
-      this.port.postMessage({ hz: c.hz, at: (start + at) / sampleRate, late: c.frame < start + at });
+      // What was played where, for a test that asks: was a note cut?
+      if (this.record) this.port.postMessage({ hz: c.hz, at: (start + at) / sampleRate, late: c.frame < start + at });
     }
     if (frames > done) this.wasm.speaker_render(done, frames - done);
     for (const channel of out) channel.set(this.block.subarray(0, frames));
