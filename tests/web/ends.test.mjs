@@ -24,10 +24,12 @@ const kEnds = [
   ['?epoch=-5', [], -1, 'epoch must be a whole number of seconds'],
   // Checked whole: not cut to its first 63 bytes, all zeros, and taken as 0.
   [`?epoch=${'0'.repeat(100)}x`, [], -1, `epoch must be a whole number of seconds, not "${'0'.repeat(100)}x"`],
+  // Read to the last character: a %00 ends no number early.
+  ['?epoch=7%00x', [], -1, 'epoch must be a whole number of seconds'],
 ];
 
 for (const [query, keys, status, why] of kEnds) {
-  test(`the end page after ${query}`, async () => {
+  test(`the end page after ${query.length > 40 ? query.slice(0, 30) + '...' : query}`, async () => {
     const { page, errors } = await open(env, query);
     try {
       await page.waitForFunction(() => window.Tizzy && (Tizzy.waitingForKey || Tizzy.ended), null, { timeout: 10_000 });

@@ -1,8 +1,9 @@
-// What the page keeps: nothing per key unless a test asks.
+// What the page keeps and what it takes from outside: nothing kept per key
+// unless a test asks, and every address parameter read whole.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { start } from './support.mjs';
+import { compare, headless, idle, open, picture, start } from './support.mjs';
 
 let env;
 before(async () => { env = await start(); });
@@ -37,6 +38,23 @@ test('a page played for long keeps nothing per key', async (t) => {
     assert.ok(growth < kKeys * 100, `${growth} bytes kept over ${kKeys} keys`);
     assert.deepEqual(errors, []);
   } finally {
+    await page.close();
+  }
+});
+
+test('a long parameter is read whole: 100 zeros and a 7 is the epoch 7', async () => {
+  const ref = await headless('<shot intro.png>xg<shot balloon.png>', ['--epoch=7']);
+  const { page, errors } = await open(env, `?epoch=${'0'.repeat(100)}7`);
+  try {
+    await idle(page, 0);
+    await page.keyboard.press('x');
+    await idle(page, 1);
+    await page.keyboard.press('g');
+    await idle(page, 2);
+    assert.equal(compare(await picture(page), ref.shot('balloon.png')), '');
+    assert.deepEqual(errors, []);
+  } finally {
+    ref.remove();
     await page.close();
   }
 });

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -202,6 +203,17 @@ std::optional<std::string> option(const char* name) {
     return value;
 }
 
+// The whole number text is, every character of it (a %00 in an address
+// ends no number early), or nullopt.
+std::optional<long long> whole_number(const std::string& text) {
+    long long n = 0;
+    const char* last = text.data() + text.size();
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return std::nullopt;
+    auto [end, ec] = std::from_chars(text.data(), last, n);
+    if (ec != std::errc() || end != last) return std::nullopt;
+    return n;
+}
+
 }  // namespace
 
 }  // namespace webhost
@@ -249,15 +261,14 @@ int main() {
     if (option("trace")) config.trace = &trace;
     int volume = hosts::kDefaultVolume;
     if (auto v = option("volume")) {
-        char* end = nullptr;
-        long n = std::strtol(v->c_str(), &end, 10);
-        if (v->empty() || !std::isdigit(static_cast<unsigned char>((*v)[0])) || *end || n > hosts::kMaxVolume)
+        auto n = whole_number(*v);
+        if (!n || *n > hosts::kMaxVolume)
             finish(-1,
                    ("Tizzymop could not start: volume must be a whole number from 0 to " +
                     std::to_string(hosts::kMaxVolume) + ", not \"" + *v + "\".")
                        .c_str(),
                    false);
-        volume = static_cast<int>(n);
+        volume = static_cast<int>(*n);
     }
     if (option("mute")) volume = -1;
 
@@ -274,14 +285,13 @@ int main() {
     // What time() gives at start, as headless runs fix it, so that a page
     // and a headless run with the same keys draw the same balloons.
     if (auto epoch = option("epoch")) {
-        char* end = nullptr;
-        long long e = std::strtoll(epoch->c_str(), &end, 10);
-        if (epoch->empty() || *end || e < 0 || e > 0x7FFFFFFF)
+        auto e = whole_number(*epoch);
+        if (!e || *e > 0x7FFFFFFF)
             finish(
                 -1,
                 ("Tizzymop could not start: epoch must be a whole number of seconds, not \"" + *epoch + "\".").c_str(),
                 false);
-        host.set_epoch(e);
+        host.set_epoch(*e);
     }
     int status = platform::run_program(host, config, args, tizzy::start);
     finish(status, nullptr, false);
