@@ -1,9 +1,10 @@
 // What the page keeps and what it takes from outside: nothing kept per key
-// unless a test asks, and every address parameter read whole.
+// unless a test asks, every address parameter read whole, and a sound
+// context closed under the page replaced by a new one.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { compare, headless, idle, open, picture, start } from './support.mjs';
+import { compare, headless, idle, newPage, open, picture, start } from './support.mjs';
 
 let env;
 before(async () => { env = await start(); });
@@ -55,6 +56,41 @@ test('a long parameter is read whole: 100 zeros and a 7 is the epoch 7', async (
     assert.deepEqual(errors, []);
   } finally {
     ref.remove();
+    await page.close();
+  }
+});
+
+test('a sound context closed under the page: the next note opens a new one and is heard', async () => {
+  const page = await newPage(env, { viewport: { width: 320, height: 240 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  // The page's contexts, so that the test can close one as a browser may.
+  await page.addInitScript(() => {
+    const Base = window.AudioContext;
+    window.contexts = [];
+    window.AudioContext = class extends Base {
+      constructor(options) {
+        super(options);
+        window.contexts.push(this);
+      }
+    };
+  });
+  const heard = (n) => page.waitForFunction((k) => Tizzy.played.filter((c) => c.hz > 0).length >= k, n,
+    { timeout: 10_000, polling: 10 });
+  try {
+    await page.goto(env.url + '?epoch=631152000');
+    await idle(page, 0);
+    await page.keyboard.press('x');
+    await page.keyboard.press('a');
+    await heard(1);
+    await page.evaluate(() => window.contexts[0].close());
+    await page.keyboard.press('s');
+    await page.keyboard.press('d');
+    await heard(2);
+    assert.equal(await page.evaluate(() => window.contexts.length), 2);
+    assert.equal(await page.evaluate(() => window.contexts[1].state), 'running');
+    assert.deepEqual(errors, []);
+  } finally {
     await page.close();
   }
 });

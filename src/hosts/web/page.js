@@ -432,6 +432,20 @@
   }
   let audioReady = Promise.resolve();  // the sound opens when the wasm says how loud
 
+  // A closed context never plays again (the browser or another script
+  // closed it): the next note opens a new one, on a clock of its own.
+  function reopenIfClosed() {
+    if (!audio || audio.ctx.state !== 'closed') return;
+    log('audio closed: opening it again');
+    audio = null;
+    offsetMs = null;
+    latencyMs = 0;
+    lastAt = 0;
+    shiftMs = 0;
+    startPush = false;
+    audioReady = openAudio(rules.volume);
+  }
+
   // A key press or a click is the gesture that lets a page make sound;
   // Shift, Ctrl or Escape alone are not, and asking then is refused.
   function unlockAudio(code) {
@@ -444,6 +458,7 @@
     // The key's own note follows at once: it waits for the stream, which
     // may not even be open yet for a key pressed as the page starts.
     allowed = true;
+    reopenIfClosed();
     if (audio) audio.ctx.resume();
   }
   window.addEventListener('pointerdown', () => {
@@ -519,6 +534,7 @@
     Tizzy.sounds?.push({ hz, at: atMs });
     if (!allowed || (!audio && !opening)) return;
     clearTimeout(restTimer);
+    reopenIfClosed();
     waiting.push({ hz, at: atMs });
     if (!audio) {
       starting = true;
@@ -530,7 +546,7 @@
       starting = true;
       audio.ctx.resume();
     }
-    if (hz === 0) restTimer = setTimeout(() => audio.ctx.suspend(), rules.audioRestMs);
+    if (hz === 0) restTimer = setTimeout(() => audio && audio.ctx.state !== 'closed' && audio.ctx.suspend(), rules.audioRestMs);
   };
 
   // The same changes through the same path as live (the worklet, or the
