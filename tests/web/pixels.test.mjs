@@ -79,3 +79,39 @@ describe('the canvas matches the headless pictures', { concurrency: kModes.lengt
     });
   }
 });
+
+// In play only what a key changed is drawn again; the screen must be what a
+// whole repaint of the same picture gives, at whole and at uneven scales.
+const kScreens = [[null, { width: 1280, height: 800 }], ['CGA', { width: 1000, height: 700 }]];
+
+for (const [mode, viewport] of kScreens) {
+  test(`the screen after keys is a whole repaint of the picture (${mode || 'VGA'}, ${viewport.width}x${viewport.height})`, async () => {
+    const { page, errors } = await open(env, `?epoch=${kEpoch}` + (mode ? `&mode=${mode}` : ''), viewport);
+    const screen = () => page.evaluate(() => {
+      const c = document.getElementById('screen');
+      return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+    });
+    try {
+      await idle(page, 0);
+      const keys = ['x', 'g', 'a', 's', 'ArrowUp', 'ArrowUp', 'd', 'ArrowDown', 'k'];
+      for (let i = 0; i < keys.length; i++) {
+        await page.keyboard.press(keys[i]);
+        await idle(page, i + 1);
+      }
+      const piecewise = await screen();
+      // A resize and back repaints the whole screen from the picture.
+      const sized = (w) => page.waitForFunction((k) => document.getElementById('screen').width === k, w);
+      await page.setViewportSize({ width: viewport.width - 10, height: viewport.height });
+      await sized(viewport.width - 10);
+      await page.setViewportSize(viewport);
+      await sized(viewport.width);
+      const whole = await screen();
+      assert.equal(piecewise.length, whole.length);
+      const differ = piecewise.filter((v, i) => v !== whole[i]).length;
+      assert.equal(differ, 0, `${differ} bytes of the screen differ from a whole repaint`);
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+}

@@ -181,18 +181,54 @@
     blinkTimer = setTimeout(blink, (phase + 1) * rules.blinkMs - t);
   }
 
+  // Only what changed, in the copies and on the screen: in play a key's
+  // picture is a balloon, and redrawing the whole screen for it would be
+  // most of its way to the eye. The screen is drawn from the whole copy,
+  // clipped, so that every pixel comes out as a whole repaint gives it.
+  function paintChange(plain, r) {
+    const data = picture.plain.data, width = picture.width;
+    for (let y = r.y; y < r.y + r.h; y++) {
+      const at = (y * width + r.x) * 4;
+      data.set(plain.subarray(at, at + r.w * 4), at);
+    }
+    sourceCtx.putImageData(picture.plain, 0, 0, r.x, r.y, r.w, r.h);
+    const sx = layout.sx, sy = layout.sy;
+    const bigCtx = bigCanvases[0].getContext('2d', { alpha: false });
+    bigCtx.imageSmoothingEnabled = false;
+    bigCtx.drawImage(source, r.x, r.y, r.w, r.h, r.x * sx, r.y * sy, r.w * sx, r.h * sy);
+    // The smoothing reaches a source pixel beyond the change.
+    const kx = layout.w / width, ky = layout.h / picture.height;
+    const x0 = Math.max(layout.x, Math.floor(layout.x + (r.x - 1) * kx));
+    const y0 = Math.max(layout.y, Math.floor(layout.y + (r.y - 1) * ky));
+    const x1 = Math.min(layout.x + layout.w, Math.ceil(layout.x + (r.x + r.w + 1) * kx));
+    const y1 = Math.min(layout.y + layout.h, Math.ceil(layout.y + (r.y + r.h + 1) * ky));
+    screenCtx.save();
+    screenCtx.beginPath();
+    screenCtx.rect(x0, y0, x1 - x0, y1 - y0);
+    screenCtx.clip();
+    screenCtx.imageSmoothingEnabled = true;
+    screenCtx.imageSmoothingQuality = 'low';
+    screenCtx.drawImage(big[0], layout.x, layout.y, layout.w, layout.h);
+    screenCtx.restore();
+  }
+
   // cursorRect: where the two blink phases differ, { x, y, w, h }, or null.
-  Tizzy.show = (plain, cursor, width, height, cursorRect) => {
+  // changed: the only part that differs from the last picture, or null.
+  Tizzy.show = (plain, cursor, width, height, cursorRect, changed) => {
     const copy = (bytes) => new ImageData(new Uint8ClampedArray(bytes), width, height);
     const sameSize = picture && picture.width === width && picture.height === height;
-    picture = { width, height, plain: copy(plain), cursor: cursor ? copy(cursor) : null };
-    picture.cursorRect = picture.cursor ? cursorRect : null;
-    if (!sameSize || !layout) {
-      layout = plan(width, height);
+    if (changed && sameSize && layout && !cursor && !picture.cursor) {
+      paintChange(plain, changed);
+    } else {
+      picture = { width, height, plain: copy(plain), cursor: cursor ? copy(cursor) : null };
+      picture.cursorRect = picture.cursor ? cursorRect : null;
+      if (!sameSize || !layout) {
+        layout = plan(width, height);
+      }
+      enlargeAll();
+      paint();
+      placeCursor();
     }
-    enlargeAll();
-    paint();
-    placeCursor();
     Tizzy.frames++;
     Tizzy.lastFrameMs = performance.now();
     if (Tizzy.firstFrameMs === null) {

@@ -47,11 +47,14 @@ EM_JS(int, js_next_key, (char* code, int code_size, char* key, int key_size, int
     return 1;
 });
 EM_JS(void, js_keystroke, (int word), { Tizzy.keystroke(word); });
+// changed_w < 0: a new picture; else only that rectangle differs from the last one.
 EM_JS(void, js_show, (const std::uint8_t* rgba, const std::uint8_t* rgba_cursor, int width, int height, int cursor_x,
-                      int cursor_y, int cursor_w, int cursor_h), {
+                      int cursor_y, int cursor_w, int cursor_h, int changed_x, int changed_y, int changed_w,
+                      int changed_h), {
     Tizzy.show(HEAPU8.subarray(rgba, rgba + width * height * 4),
                rgba_cursor ? HEAPU8.subarray(rgba_cursor, rgba_cursor + width * height * 4) : null, width, height,
-               rgba_cursor && cursor_w > 0 ? { x : cursor_x, y : cursor_y, w : cursor_w, h : cursor_h } : null);
+               rgba_cursor && cursor_w > 0 ? { x : cursor_x, y : cursor_y, w : cursor_w, h : cursor_h } : null,
+               changed_w >= 0 ? { x : changed_x, y : changed_y, w : changed_w, h : changed_h } : null);
 });
 // What the page shares with the window, handed over before the program
 // starts: the page holds none of these itself. volume < 0: muted.
@@ -138,18 +141,29 @@ public:
 
     void present(const host::Screen& screen) override {
         if (shown_ && screen.serial == serial_ && screen.graphics == graphics_) return;
+        const bool again = shown_ && graphics_ && screen.graphics;
         shown_ = true;
         serial_ = screen.serial;
         graphics_ = screen.graphics;
         hosts::Image image = hosts::render_screen(screen, false);
-        auto plain = rgba_of(image);
         if (graphics_) {
-            js_show(plain.data(), nullptr, image.width, image.height, 0, 0, 0, 0);
+            // In play only the balloon is redrawn on the page, not the whole
+            // screen: that is most of a key's time to its picture.
+            if (again && image.width == last_.width && image.height == last_.height) {
+                hosts::Rect r = take_changes(image);
+                if (r.w > 0) js_show(rgba_.data(), nullptr, image.width, image.height, 0, 0, 0, 0, r.x, r.y, r.w, r.h);
+                return;
+            }
+            rgba_ = rgba_of(image);
+            last_ = std::move(image);
+            js_show(rgba_.data(), nullptr, last_.width, last_.height, 0, 0, 0, 0, 0, 0, -1, -1);
         } else {
+            last_ = {};
             // Both blink phases at once, and where they differ; the page swaps them on its own.
+            auto plain = rgba_of(image);
             auto cursor = rgba_of(hosts::render_screen(screen, true));
             hosts::Rect r = hosts::cursor_rect(screen);
-            js_show(plain.data(), cursor.data(), image.width, image.height, r.x, r.y, r.w, r.h);
+            js_show(plain.data(), cursor.data(), image.width, image.height, r.x, r.y, r.w, r.h, 0, 0, -1, -1);
         }
     }
 
@@ -160,6 +174,31 @@ public:
     }
 
 private:
+    // Brings last_ and rgba_ up to image, each row's changed span only, and
+    // gives the rectangle that changed (w 0: nothing did).
+    hosts::Rect take_changes(const hosts::Image& image) {
+        int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
+        for (int y = 0; y < image.height; ++y) {
+            const std::uint32_t* now = &image.pixels[static_cast<std::size_t>(y) * image.width];
+            std::uint32_t* was = &last_.pixels[static_cast<std::size_t>(y) * image.width];
+            int a = 0, b = image.width - 1;
+            while (a <= b && now[a] == was[a]) ++a;
+            if (a > b) continue;
+            while (now[b] == was[b]) --b;
+            std::copy(now + a, now + b + 1, was + a);
+            for (int x = a; x <= b; ++x) {
+                std::uint8_t* px = &rgba_[(static_cast<std::size_t>(y) * image.width + x) * 4];
+                px[0] = static_cast<std::uint8_t>(now[x] >> 16);
+                px[1] = static_cast<std::uint8_t>(now[x] >> 8);
+                px[2] = static_cast<std::uint8_t>(now[x]);
+            }
+            x0 = std::min(x0, a), x1 = std::max(x1, b);
+            y0 = std::min(y0, y), y1 = y;
+        }
+        if (x1 < 0) return {};
+        return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
+
     static constexpr double kCountsPerMs = host::kCountsPerSecond / 1000.0;
 
     host::Counts counts_at(double ms) const { return static_cast<host::Counts>((ms - start_ms_) * kCountsPerMs); }
@@ -168,6 +207,8 @@ private:
     double start_ms_;
     host::ClockStart clock_;
     std::deque<host::Keystroke> pending_;
+    hosts::Image last_;               // the picture the page shows, in play
+    std::vector<std::uint8_t> rgba_;  // the same as the page takes it
     bool shown_ = false, graphics_ = false;
     std::uint64_t serial_ = 0;
     double hz_ = 0;
