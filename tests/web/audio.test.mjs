@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { headless, idle, newPage, open, start } from './support.mjs';
+import { headless, idle, open, start } from './support.mjs';
 
 let env;
 before(async () => { env = await start(); });
@@ -55,7 +55,7 @@ const kFirstKeys = [['ArrowUp'], ['ArrowDown'], ['F1'], ['PageDown'], ['Escape',
 const kLoads = 10;
 
 test('the note of the key that starts the sound is heard whole', async () => {
-  const page = await newPage(env, { viewport: { width: 320, height: 240 } });
+  const page = await env.browser.newPage({ viewport: { width: 320, height: 240 } });
   const errors = [];
   let lines = [];
   page.on('pageerror', (e) => errors.push(e.message));

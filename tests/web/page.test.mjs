@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { idle, newPage, start } from './support.mjs';
+import { idle, start } from './support.mjs';
 
 let env;
 before(async () => { env = await start(); });
@@ -31,7 +31,7 @@ const kPlaces = [
 ];
 
 test('a click turns the sound on and says so, and starts nothing', async () => {
-  const page = await newPage(env, { viewport: { width: 800, height: 600 } });
+  const page = await env.browser.newPage({ viewport: { width: 800, height: 600 } });
   const lines = [];
   page.on('console', (m) => lines.push(m.text()));
   try {
@@ -50,7 +50,7 @@ test('a click turns the sound on and says so, and starts nothing', async () => {
 
 for (const [viewport, query, words] of kPlaces) {
   test(`at ${viewport.width}x${viewport.height}${query} ${words} is off the picture; the pointer hides over it in play`, async () => {
-    const page = await newPage(env, { viewport });
+    const page = await env.browser.newPage({ viewport });
     try {
       await page.goto(env.url + query);
       await idle(page, 0);

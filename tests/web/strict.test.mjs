@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { compare, headless, idle, newPage, open, picture, start } from './support.mjs';
+import { compare, headless, idle, open, picture, start } from './support.mjs';
 
 let env;
 before(async () => { env = await start(); });
@@ -12,7 +12,7 @@ after(async () => { await env?.close(); });
 
 test('a page played for long keeps nothing per key', async (t) => {
   // Not the tests' own page: this one keeps no record, as a child's does.
-  const page = await env.browser.newPage({ viewport: { width: 320, height: 240 } });
+  const page = await env.browser.newPage({ viewport: { width: 320, height: 240 }, record: false });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   const cdp = await page.context().newCDPSession(page);
@@ -61,7 +61,7 @@ test('a long parameter is read whole: 100 zeros and a 7 is the epoch 7', async (
 });
 
 test('a sound context closed under the page: the next note opens a new one and is heard', async () => {
-  const page = await newPage(env, { viewport: { width: 320, height: 240 } });
+  const page = await env.browser.newPage({ viewport: { width: 320, height: 240 } });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   // The page's contexts, so that the test can close one as a browser may.

@@ -36,13 +36,25 @@ export async function start({ hostName = null } = {}) {
     '--disable-component-update', '--disable-sync',
     ...(hostName ? [`--host-resolver-rules=MAP ${hostName} 127.0.0.1`] : [])];
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: kArgs, timeout: 60_000 });
+  // Every page the tests open keeps for them what it did (Tizzy.keys,
+  // sounds, scheduled, played), unless opened with record: false: a
+  // child's page keeps none of it.
+  const recording = async (context) => {
+    await context.addInitScript(() => { window.tizzyRecord = true; });
+    return context;
+  };
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async ({ record = true, ...options } = {}) => {
+    const context = await newContext(options);
+    return record ? recording(context) : context;
+  };
   return {
     url,
     browser,
     // A browser with a profile on disk, as a family's is (not incognito).
-    persistent: (dir) => chromium.launchPersistentContext(dir, {
+    persistent: async (dir) => recording(await chromium.launchPersistentContext(dir, {
       executablePath: chromiumPath(), args: kArgs, timeout: 60_000, viewport: { width: 800, height: 600 },
-    }),
+    })),
     async close() {
       await browser.close();
       server.closeAllConnections?.();
@@ -51,17 +63,9 @@ export async function start({ hostName = null } = {}) {
   };
 }
 
-// A fresh page that keeps for the test what it did (Tizzy.keys, sounds,
-// scheduled, played); a page a child plays keeps none of it.
-export async function newPage(env, options) {
-  const page = await env.browser.newPage(options);
-  await page.addInitScript(() => { window.tizzyRecord = true; });
-  return page;
-}
-
 // A fresh page at the given query; collects page errors and console lines.
 export async function open(env, query = '', viewport = { width: 800, height: 600 }) {
-  const page = await newPage(env, { viewport });
+  const page = await env.browser.newPage({ viewport });
   const errors = [];
   const lines = [];
   page.on('pageerror', (e) => errors.push(e.message));
