@@ -347,20 +347,21 @@
   let allowed = false;  // a gesture has let the page make sound
   let waiting = [];  // changes made while the stream was starting
   let restTimer = 0;
-  let offsetMs = null;  // page time minus the context's heard time, followed slowly
-  let latencyMs = 0;  // from the audio thread's render to the ear, fixed once running
+  let offsetMs = null;  // page time minus the context's render time, followed slowly
   let shiftMs = 0;  // how far starting the stream has pushed the notes back
   let last = { hz: 0, at: -Infinity };
   let lastAt = 0;  // the context time of the change sent last
   let starting = false;  // what waits was made while the stream was starting
   let startPush = false;  // shiftMs is the stream start's
   let opening = false;  // the stream is being opened (and may be taken before it is)
+  let slipped = false;  // the sound card has lost time since the mapping was made
+  let stampSince = null, stampTimer = 0;  // since when a new mapping waits for a stamp
+  let guessed = false;  // the mapping is not the stamp's
 
   function reportAudio() {
     const state = audio.ctx.state;
     if (state === 'running') {
       allowed = true;
-      if (!latencyMs) latencyMs = ((audio.ctx.baseLatency || 0) + (audio.ctx.outputLatency || 0)) * 1000;
       flush();
     }
     Tizzy.audioState = state;
@@ -475,7 +476,8 @@
     log('audio closed: opening it again');
     audio = null;
     offsetMs = null;
-    latencyMs = 0;
+    guessed = false;
+    stampSince = null;
     lastAt = 0;
     shiftMs = 0;
     startPush = false;
@@ -505,12 +507,29 @@
     if (Tizzy.ended) restart();
   }, { capture: true });
 
+  // Beyond this, the two clocks have not drifted apart: the sound card lost time.
+  const kJumpMs = 20;
+
+  // Page time minus the context time the audio thread renders now, from
+  // what is heard now and the device's latency, both of one moment; null
+  // while the stream has heard nothing since it ran. Before that the
+  // browser gives an old stamp (at page time 0 for a new stream) and no
+  // output latency: a mapping taken then put every note seconds late, or
+  // left the speaker delay no room for a late task, so notes were pushed.
+  function stampOffsetMs() {
+    const ctx = audio.ctx, ts = ctx.getOutputTimestamp();
+    if (!(ts.contextTime > 0 && Math.abs(performance.now() - ts.performanceTime) < 500)) return null;
+    return ts.performanceTime - ts.contextTime * 1000 - ((ctx.baseLatency || 0) + (ctx.outputLatency || 0)) * 1000;
+  }
+
   function heardOffsetMs() {
-    const ts = audio.ctx.getOutputTimestamp();
-    const off = ts.performanceTime - ts.contextTime * 1000;
+    // Never a stamp: the clock the page sees, coarser, until there is one.
+    const stamp = stampOffsetMs();
+    const off = stamp ?? performance.now() - audio.ctx.currentTime * 1000;
     // The sound card's crystal is not the page's clock: follow it gently.
-    if (offsetMs === null || Math.abs(off - offsetMs) > 20) offsetMs = off;
+    if (offsetMs === null || guessed || Math.abs(off - offsetMs) > kJumpMs) offsetMs = off;
     else offsetMs += (off - offsetMs) * 0.02;
+    guessed = stamp === null;
     return offsetMs;
   }
 
@@ -520,10 +539,26 @@
   // of the sound card's clock later) never stretches or cuts a note, nor
   // moves the notes of a tune against each other.
   function flush() {
+    if (!waiting.length) return;
+    const fresh = offsetMs === null || (waiting[0].hz !== 0 && last.hz === 0 && waiting[0].at - last.at >= 1000);
+    // A stream that has just run stamps what it hears a moment later: the
+    // changes wait for that (they are late as a whole anyway), a little.
+    if (fresh && stampOffsetMs() === null && performance.now() - (stampSince ??= performance.now()) < 250) {
+      stampTimer ||= setTimeout(() => {
+        stampTimer = 0;
+        if (audio) flush();
+      }, 5);
+      return;
+    }
+    stampSince = null;
     const changes = waiting;
     waiting = [];
-    if (!changes.length) return;
-    if (offsetMs === null || (changes[0].hz !== 0 && last.hz === 0 && changes[0].at - last.at >= 1000)) heardOffsetMs();
+    if (fresh) heardOffsetMs();
+    // A starved audio thread makes the context's clock lose time against
+    // the page's. The tune keeps its mapping, so its notes keep their
+    // spacing and are heard that much late: a stall, said as a push is.
+    const now = stampOffsetMs();
+    slipped = now !== null && now - offsetMs > kJumpMs;
     // A run that waited for the stream to start is late as a whole. It is
     // put where the audio thread has not yet been, with the room any note
     // has (the speaker delay) and two device buffers (the thread fills both
@@ -551,10 +586,10 @@
     }
     last = { hz, at: atMs };
     // Context seconds at the audio thread's render position.
-    let at = (atMs + rules.speakerDelayMs + audio.speaker.delayMs + shiftMs + latencyMs - offsetMs) / 1000;
+    let at = (atMs + rules.speakerDelayMs + audio.speaker.delayMs + shiftMs - offsetMs) / 1000;
     const earliest = Math.max(audio.ctx.currentTime + room, audio.speaker.renderedTo(), lastAt);
-    const pushed = at < earliest;
-    if (pushed) {
+    const pushed = at < earliest || slipped;
+    if (at < earliest) {
       shiftMs += (earliest - at) * 1000;
       at = earliest;
     }
