@@ -135,6 +135,10 @@ if start_pulse && start_toy; then
     sleep 1
     stop_pulse
     if start_pulse; then
+        # The first note takes the sound again; a new stream on a null sink
+        # may then ask for nothing for a while, as above.
+        key j
+        sleep 2.5
         record
         for _ in $(seq 10); do
             key f
