@@ -8,6 +8,10 @@
 . "$(dirname "${BASH_SOURCE[0]}")/xserver.sh"
 
 work=$(mktemp -d)
+# The toy reads the machine's settings and the user's: a test's toy reads
+# only what the test writes, in folders of its own that stand for / and for
+# the user's.
+export TIZZYMOP_TEST_ROOT=$work/root XDG_CONFIG_HOME=$work/config
 passes=0
 failures=0
 xvfb_pid=

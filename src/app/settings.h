@@ -27,9 +27,9 @@ struct Settings {
 };
 
 // The files in the order they are read, the system's first. root is put
-// before the system's path (tests only; "" for the real one); xdg_config_home
-// and home are the environment's, null or "" when unset. A relative
-// XDG_CONFIG_HOME is ignored, as the XDG rules say.
+// before the system's path (tests only, from TIZZYMOP_TEST_ROOT; "" for the
+// real one); xdg_config_home and home are the environment's, null or "" when
+// unset. A relative XDG_CONFIG_HOME is ignored, as the XDG rules say.
 std::vector<std::string> settings_files(const std::string& root, const char* xdg_config_home, const char* home);
 
 // Reads the text of one file into settings; each line that cannot be used

@@ -108,7 +108,10 @@ int main(int argc, char** argv) {
         cl = app::parse_command_line(args);
         // A headless run's result never depends on the machine's settings.
         if (!cl.headless && !cl.help && !cl.version) {
-            auto files = app::settings_files("", std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+            // The window tests stand a folder of their own for /, so that the
+            // machine's /etc/tizzymop.conf never reaches them.
+            const char* root = std::getenv("TIZZYMOP_TEST_ROOT");
+            auto files = app::settings_files(root ? root : "", std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
             cl = app::parse_command_line(args, app::with_settings(app::read_settings_files(files, std::cerr)));
         }
     } catch (const std::invalid_argument& e) {

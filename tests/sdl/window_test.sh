@@ -97,6 +97,27 @@ else
     fail "no window with the key log: $(cat "$work/err.txt")"
 fi
 
+# --- the settings: the system's file, then the user's; a line that cannot be
+# used is told with its place
+mkdir -p "$TIZZYMOP_TEST_ROOT/etc" "$XDG_CONFIG_HOME/tizzymop"
+echo "volume = loud" >"$TIZZYMOP_TEST_ROOT/etc/tizzymop.conf"
+printf '# the child\nmute = maybe\n' >"$XDG_CONFIG_HOME/tizzymop/tizzymop.conf"
+if start_toy; then
+    # read before the window opens: nothing to wait for
+    kill -TERM "$toy_pid"
+    end_status
+    if [ "$status" = 0 ] &&
+        grep -qx "tizzymop: $TIZZYMOP_TEST_ROOT/etc/tizzymop.conf:1: volume wants .*" "$work/err.txt" &&
+        grep -qx "tizzymop: $XDG_CONFIG_HOME/tizzymop/tizzymop.conf:2: mute wants .*" "$work/err.txt"; then
+        pass "the test's own system and user settings are read, and a bad line told with its place"
+    else
+        fail "settings: status $status, said: $(cat "$work/err.txt")"
+    fi
+else
+    fail "no window with the settings files: $(cat "$work/err.txt")"
+fi
+rm -f "$TIZZYMOP_TEST_ROOT/etc/tizzymop.conf" "$XDG_CONFIG_HOME/tizzymop/tizzymop.conf"
+
 # --- a Russian layout: a letter the code page has not got gives what its
 # key's place gives on a PC, so it draws a balloon, and Q U (short i, ghe)
 # still end it. Set while the toy is connected: with no client left, the
