@@ -235,3 +235,42 @@ TEST(SdlAudioDevice, FillsExactlyTheBufferItAskedFor) {
     ASSERT_GE(sizes.size(), 3u);
     for (int n : sizes) EXPECT_EQ(n, sdlhost::SpeakerOut::kFrames);
 }
+
+// The end: what was last written to the device is silence, 10 ms of it, so
+// the speaker's stop is not cut off as a click. Closed at many points of the
+// wave, and while the device may be in the middle of a fill.
+TEST(SpeakerOut, EndsOnTenMillisecondsOfSilence) {
+    for (int round = 0; round < 40; ++round) {
+        auto world = std::make_shared<FakeWorld>();
+        std::vector<float> written;
+        std::mutex written_mutex;
+        auto out = std::make_unique<sdlhost::SpeakerOut>([&] {
+            struct Recording : FakeDevice {
+                Recording(std::shared_ptr<FakeWorld> w, std::vector<float>& into, std::mutex& m)
+                    : FakeDevice(std::move(w)), into_(into), m_(m) {}
+                std::string open(int rate, int frames, Fill fill) override {
+                    return FakeDevice::open(rate, frames, [this, fill](float* o, int n) {
+                        fill(o, n);
+                        std::lock_guard lock(m_);
+                        into_.insert(into_.end(), o, o + n);
+                    });
+                }
+                std::vector<float>& into_;
+                std::mutex& m_;
+            };
+            return std::make_unique<Recording>(world, written, written_mutex);
+        });
+        out->start(30);
+        out->set(440 + 37 * round, sdlhost::monotonic_us());
+        ASSERT_TRUE(world->wait_for([&] { return world->peak.load() > 0.05f; }));
+        std::this_thread::sleep_for(std::chrono::microseconds(300 * round));
+        ASSERT_TRUE(out->close());
+        out.reset();
+        std::lock_guard lock(written_mutex);
+        const int tail = sdlhost::SpeakerOut::kRate / 100;
+        ASSERT_GE(written.size(), static_cast<std::size_t>(tail));
+        float peak = 0;
+        for (auto v = written.end() - tail; v != written.end(); ++v) peak = std::max(peak, std::abs(*v));
+        EXPECT_LT(peak, 0.01f) << "round " << round;
+    }
+}
