@@ -41,7 +41,9 @@ chown nobody "$home" "$rt"
 chmod 700 "$rt"
 cd /tmp
 status=0
+# The home is new and empty; TIZZYMOP_TEST_ROOT keeps the machine's
+# /etc/tizzymop.conf from the toy as well.
 runuser -u nobody -- env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$rt" LANG=C.UTF-8 \
-    dbus-run-session -- "$@" || status=$?
+    TIZZYMOP_TEST_ROOT=/tmp/root dbus-run-session -- "$@" || status=$?
 [ -n "$bus" ] && kill "$bus" 2>/dev/null
 exit "$status"
