@@ -5,7 +5,9 @@
 // killed. "cover" maps an override-redirect window, which no window manager
 // places (as a menu, a tooltip or a notification bubble is), over the toy
 // with the pointer in it. "tick" only makes the window manager's idea of the
-// time current, as the events of a live desktop do.
+// time current, as the events of a live desktop do. "hold" holds the
+// keyboard grab until killed, as a window manager or a screen lock busy
+// with its own grab does when the toy starts.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -39,15 +41,25 @@ void tick(Display* d) {
 int main(int argc, char** argv) {
     const char* kind = argc == 2 ? argv[1] : "";
     bool activate = std::strcmp(kind, "activate") == 0, set_focus = std::strcmp(kind, "set-focus") == 0;
-    bool cover = std::strcmp(kind, "cover") == 0;
-    if (!activate && !set_focus && !cover && std::strcmp(kind, "tick") != 0) {
-        std::fprintf(stderr, "usage: %s activate|set-focus|cover|tick\n", argv[0]);
+    bool cover = std::strcmp(kind, "cover") == 0, hold = std::strcmp(kind, "hold") == 0;
+    if (!activate && !set_focus && !cover && !hold && std::strcmp(kind, "tick") != 0) {
+        std::fprintf(stderr, "usage: %s activate|set-focus|cover|hold|tick\n", argv[0]);
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
         std::fprintf(stderr, "%s: cannot open display\n", argv[0]);
         return 1;
+    }
+    if (hold) {
+        if (XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
+            std::fprintf(stderr, "%s: the keyboard is grabbed already\n", argv[0]);
+            return 1;
+        }
+        XSync(d, False);
+        std::puts("grabbed");
+        std::fflush(stdout);
+        for (;;) pause();  // the grab goes with the connection
     }
     if (!activate && !set_focus && !cover) {
         tick(d);

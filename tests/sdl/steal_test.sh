@@ -131,4 +131,24 @@ for kind in dialog activate set-focus cover; do
 done
 qu_ends_it xfwm4
 
+# Another client holds the keyboard while the toy starts and lets it go:
+# the toy's first grab is refused, and the keyboard must still end up its.
+"$steal" hold >"$work/hold.out" 2>&1 &
+holder=$!
+pids+=("$holder")
+wait_for 10 grep -q grabbed "$work/hold.out"
+launch_toy 15 env XDG_RUNTIME_DIR="$work/toy-run" SDL_AUDIODRIVER=dummy "$toy" --mute ||
+    { echo "FAIL: no window: $(cat "$work/err.txt")"; exit 1; }
+sleep 1
+kill "$holder"
+wait "$holder" 2>/dev/null
+# shellcheck disable=SC2016 # expanded by the inner shell
+wait_for 5 sh -c '[ "$("$1")" = held ]' sh "$grab_probe"
+held=$("$grab_probe")
+if [ "$held" = held ]; then pass "grab refused at the start: the keyboard is the toy's once let go"; else fail "grab refused at the start: keyboard $held"; fi
+xdotool key space  # past the intro
+sleep 0.5
+if typed_key_draws a; then pass "grab refused at the start: a typed key draws a balloon"; else fail "grab refused at the start: the typed key drew nothing"; fi
+qu_ends_it "grab refused at the start"
+
 finish

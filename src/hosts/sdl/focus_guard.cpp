@@ -113,7 +113,14 @@ void FocusGuard::hold_keyboard() {
 
 void FocusGuard::handle(const SDL_Event& e, std::int64_t now_us) {
     if (!enabled_ && !screen_) return;
-    if (!attached_ && e.type == SDL_WINDOWEVENT) attach(SDL_GetWindowFromID(e.window.windowID));
+    if (!attached_ && e.type == SDL_WINDOWEVENT) {
+        attach(SDL_GetWindowFromID(e.window.windowID));
+        // A window manager busy with its own grab, or one that gives a new
+        // window no focus, leaves the toy without the keyboard from the
+        // start, and nothing would tell: take it as after a steal, whatever
+        // the focus does meanwhile.
+        if (display_ && enabled_) grab_unsure_ = true, next_us_ = now_us;
+    }
     if (!display_) return;
     if (e.type == SDL_SYSWMEVENT && wanted(e)) {
         const XConfigureEvent& c = e.syswm.msg->msg.x11.event.xconfigure;
@@ -163,17 +170,24 @@ void FocusGuard::lost(std::int64_t now_us) {
 }
 
 void FocusGuard::act_if_due(std::int64_t now_us) {
-    if (!want_ || now_us < next_us_) return;
+    if ((!want_ && !grab_unsure_) || now_us < next_us_) return;
     want_ = false;
+    grab_unsure_ = false;
     // Answered at once the first time; each steal that follows within a
     // second waits twice as long as the one before.
     interval_us_ =
         now_us - last_us_ < kMostBackoffUs ? std::clamp(interval_us_ * 2, kFirstBackoffUs, kMostBackoffUs) : 0;
     last_us_ = now_us;
-    take_back();
+    // Refused (another client holds the keyboard, the window is not yet
+    // shown): again after the next back-off, until it holds. The focus
+    // coming back does not end that.
+    if (!take_back()) {
+        grab_unsure_ = true;
+        next_us_ = now_us + std::max(interval_us_, kFirstBackoffUs);
+    }
 }
 
-void FocusGuard::take_back() {
+bool FocusGuard::take_back() {
     auto* d = static_cast<Display*>(display_);
     // The window may be unmapped at this moment: an error then is no reason
     // to end (Xlib's default would).
@@ -191,9 +205,10 @@ void FocusGuard::take_back() {
     XSendEvent(d, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     XSetInputFocus(d, window_, RevertToParent, CurrentTime);
     if (is_xwayland(d)) allow_keyboard_grab(d, window_);
-    XGrabKeyboard(d, window_, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+    const bool held = XGrabKeyboard(d, window_, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
     XSync(d, False);
     XSetErrorHandler(old);
+    return held;
 }
 
 }  // namespace sdlhost

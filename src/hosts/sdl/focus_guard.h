@@ -30,13 +30,13 @@ public:
     // leaving is seen as soon as the X server says so.
     void handle(const SDL_Event& e, std::int64_t now_us);
     // When it means to act next (monotonic us), or -1.
-    std::int64_t due_us() const { return want_ ? next_us_ : -1; }
+    std::int64_t due_us() const { return want_ || grab_unsure_ ? next_us_ : -1; }
     void act_if_due(std::int64_t now_us);
 
 private:
     void attach(SDL_Window* window);
     void lost(std::int64_t now_us);
-    void take_back();
+    bool take_back();  // whether the keyboard is ours again
     bool wanted(const SDL_Event& e) const;
     bool over_us(unsigned long other, const int* place);  // place: x, y, w, h, or null to ask
     void hold_keyboard();
@@ -51,6 +51,7 @@ private:
     unsigned long window_ = 0;
     unsigned long root_ = 0;
     bool want_ = false;
+    bool grab_unsure_ = false;  // the keyboard may not be ours: grab until it is
     std::int64_t next_us_ = 0;
     std::int64_t last_us_ = -1'000'000'000;
     std::int64_t interval_us_ = 0;
