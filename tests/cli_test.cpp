@@ -10,30 +10,11 @@
 #include <sstream>
 
 #include "app/cli.h"
+#include "binary.h"
 #include "hosts/headless/headless.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-
-namespace {
-
-struct Process {
-    int status;
-    std::string out;
-};
-
-Process run_binary(const std::string& env, const std::string& args) {
-    std::string command = "env " + env + " " + std::string(TIZZY_BINARY) + " " + args + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-}  // namespace
 
 TEST(CommandLine, HeadlessQuitTracesGraphicsIn640x480x16) {
     std::string trace = testing::TempDir() + "/qu.jsonl";

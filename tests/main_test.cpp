@@ -7,34 +7,15 @@
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "start_support.h"
 #include "state/state.h"
 
 using platform::Adapter;
 using tizzy::g;
 
-namespace {
-
-headless::Result run(std::vector<std::string> args, std::string keys = "", Adapter adapter = Adapter::Vga,
-                     int text_mode = 3) {
-    headless::Options options;
-    options.keys = std::move(keys);
-    options.adapter = adapter;
-    options.text_mode = text_mode;
-    return headless::run(options, args);
-}
-
-std::vector<const platform::TraceCall*> calls_named(const headless::Result& r, const std::string& name) {
-    std::vector<const platform::TraceCall*> found;
-    for (const auto& c : r.trace)
-        if (c.call == name) found.push_back(&c);
-    return found;
-}
-
-long long arg(const platform::TraceCall& c, std::size_t i) {
-    return std::get<long long>(c.args.at(i));
-}
-
-}  // namespace
+using start::arg;
+using start::calls_named;
+using start::run;
 
 TEST(Options, TableAndEdgeCases) {
     struct Case {

@@ -12,6 +12,7 @@
 
 #include "app/cli.h"
 #include "app/settings.h"
+#include "binary.h"
 #include "files.h"
 
 namespace fs = std::filesystem;
@@ -37,22 +38,6 @@ app::Settings from_text(const std::string& text, std::string* said = nullptr) {
     app::read_settings_text(text, "f.conf", s, errors);
     if (said) *said = errors.str();
     return s;
-}
-
-struct Run {
-    int status;
-    std::string out;
-};
-
-Run run_binary(const std::string& env, const std::string& args) {
-    std::string command = "env " + env + " " + std::string(TIZZY_BINARY) + " " + args + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 }  // namespace
