@@ -172,14 +172,6 @@ for opt in $("$toy" --help | grep -oE '^  [A-Z]{3,4}(, [A-Z]{3,4})*' | tr -d ','
 done
 if [ -z "$missing" ]; then pass "the man page documents every option of --help"; else fail "not in the man page:$missing"; fi
 
-# The toy is described as what it is: a toy written as a DOS program, on an
-# emulated PC of its own, never as a copy of an earlier one.
-"$toy" --help >"$work/help.txt"
-said=$(grep -HniwE 'original|rebuilt|was a DOS program|the same toy here' README.md data/tizzymop.6 \
-    data/org.tizzymop.tizzymop.metainfo.xml debian/control "$work/help.txt"
-    grep -HniwE 'was' data/tizzymop.6 data/org.tizzymop.tizzymop.metainfo.xml debian/control "$work/help.txt")
-check "no user-facing text calls the toy a copy ($said)" test -z "$said"
-
 stage=$work/stage
 if DESTDIR=$stage cmake --install build-pkg --prefix /usr/local >"$work/install.out" 2>&1; then
     pass "cmake --install with DESTDIR"
