@@ -67,7 +67,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     Window root = DefaultRootWindow(d);
-    Window w = XCreateSimpleWindow(d, root, 10, 10, 300, 200, 0, 0, 0xff8800);
+    // The cover sits in the corner where the toy never centres a balloon, so
+    // that a balloon drawn while the cover stays on top still shows.
+    Window w = cover ? XCreateSimpleWindow(d, root, 0, 0, 20, 16, 0, 0, 0xff8800)
+                     : XCreateSimpleWindow(d, root, 10, 10, 300, 200, 0, 0, 0xff8800);
     if (cover) {
         XSetWindowAttributes a{};
         a.override_redirect = True;
@@ -110,7 +113,7 @@ int main(int argc, char** argv) {
         XSetInputFocus(d, w, RevertToParent, CurrentTime);
     } else {
         XRaiseWindow(d, w);
-        XWarpPointer(d, None, w, 0, 0, 0, 0, 150, 100);
+        XWarpPointer(d, None, w, 0, 0, 0, 0, 10, 8);
     }
     XSync(d, False);
     std::puts("mapped");
