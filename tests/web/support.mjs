@@ -4,7 +4,7 @@
 import { execFile } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 import { inflateSync } from 'node:zlib';
 
@@ -86,6 +86,17 @@ export async function picture(page) {
 }
 
 const run = promisify(execFile);
+
+// The window test's own reference: a headless PNG as the window shows it on a
+// screen of width x height, by the layout rule and the window's scaler.
+const pictureCheck = resolve(root, process.env.TIZZY_PICTURE_CHECK || join(dirname(toy), 'tests/sdl/tizzy_picture_check'));
+
+export async function scaledForScreen(png, width, height) {
+  if (!existsSync(pictureCheck)) throw new Error(`no ${pictureCheck}: build the window tests, or set TIZZY_PICTURE_CHECK`);
+  const out = png.replace(/\.png$/, '') + `-${width}x${height}.png`;
+  await run(pictureCheck, ['--render', png, String(width), String(height), out]);
+  return readPng(out);
+}
 
 // The native toy, headless, in a scratch folder: { dir, trace: [calls], shot(name) }.
 export async function headless(keys, args = []) {
