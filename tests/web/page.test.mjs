@@ -1,6 +1,6 @@
 // The page's own words and pointer around the picture: a click turns the
-// sound on and says so, the hint and the help pages' line sit beside the
-// picture and never on it, and the pointer is hidden over it in play.
+// sound on and says so, the hint, the help pages' line and the full-screen
+// button sit beside the picture and never on it, and the pointer is hidden over it in play.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
@@ -56,7 +56,9 @@ for (const [viewport, query, words] of kPlaces) {
       await idle(page, 0);
       const place = await page.evaluate(() => Tizzy.place());
       assert.ok(await page.isVisible(words));
-      assert.ok(!overlap(await box(page, words), place), `${words} ${JSON.stringify(await box(page, words))} on ${JSON.stringify(place)}`);
+      for (const shown of [words, '#full']) {
+        assert.ok(!overlap(await box(page, shown), place), `${shown} ${JSON.stringify(await box(page, shown))} on ${JSON.stringify(place)}`);
+      }
       if (query) assert.match(await page.textContent('#below'), /\?mode=/);
       const cursor = (selector) => page.evaluate((s) => getComputedStyle(document.querySelector(s)).cursor, selector);
       assert.notEqual(await cursor('#screen'), 'none');
@@ -68,6 +70,7 @@ for (const [viewport, query, words] of kPlaces) {
         // With the hint gone the picture takes the whole window's place.
         const played = await page.evaluate(() => Tizzy.place());
         assert.ok(played.w >= place.w && played.h >= place.h, JSON.stringify({ place, played }));
+        assert.ok(!overlap(await box(page, '#full'), played), `the button on ${JSON.stringify(played)}`);
       }
     } finally {
       await page.close();

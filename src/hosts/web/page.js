@@ -120,7 +120,8 @@
 
   // The picture's place by the window's rule, in what the page's words
   // leave free: the hint in the black bars beside it where there is room,
-  // else in a band above it; the help pages' line in a band below.
+  // else in a band above it; the help pages' line, and the full-screen
+  // button where no bar beside the picture holds it, in a band below.
   function plan(width, height) {
     const ratio = window.devicePixelRatio || 1;
     const outW = screenCanvas.width, outH = screenCanvas.height;
@@ -130,7 +131,11 @@
     hint.classList.toggle('side', side);
     hint.style.width = side ? Math.floor(full.x / ratio - 16) + 'px' : '';
     const top = !hint.hidden && !side ? Math.ceil(hint.getBoundingClientRect().height * ratio) : 0;
-    const bottom = below.hidden ? 0 : Math.ceil(below.getBoundingClientRect().height * ratio);
+    const button = $('full').hidden ? null : $('full').getBoundingClientRect();
+    const buttonBeside = button && full.x >= Math.ceil((window.innerWidth - button.left) * ratio);
+    const buttonBand = button && !buttonBeside ? Math.ceil((window.innerHeight - button.top) * ratio) : 0;
+    const belowBand = below.hidden ? 0 : Math.ceil(below.getBoundingClientRect().height * ratio);
+    const bottom = Math.max(belowBand, buttonBand);
     if (full.y >= top && outH - full.y - full.h >= bottom) return full;
     const l = planLayout(width, height, outW, Math.max(1, outH - top - bottom));
     l.y += top;
@@ -335,6 +340,7 @@
   });
   document.addEventListener('fullscreenchange', () => {
     $('full').hidden = !!document.fullscreenElement;
+    relayout();  // the button's band comes and goes with it
     // The browser lets the lock go with full screen.
     if (!document.fullscreenElement) Tizzy.keyboardLocked = false;
   });
