@@ -4,19 +4,23 @@
 // on it itself (XSetInputFocus). The window stays until the process is
 // killed. "cover" maps an override-redirect window, which no window manager
 // places (as a menu, a tooltip or a notification bubble is), over the toy
-// with the pointer in it. "tick" only makes the window manager's idea of the
-// time current, as the events of a live desktop do. "hold" holds the
-// keyboard grab until killed, as a window manager or a screen lock busy
-// with its own grab does when the toy starts.
+// with the pointer in it, and raises it again on each SIGUSR1. "tick" only
+// makes the window manager's idea of the time current, as the events of a
+// live desktop do. "hold" holds the keyboard grab until killed, as a window
+// manager or a screen lock busy with its own grab does when the toy starts,
+// and on SIGUSR1 shows such a window over the toy, as a screen lock does.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+volatile std::sig_atomic_t raise_again = 0;
 
 // A fresh server timestamp: the time of a property change we make.
 Time server_time(Display* d, Window w) {
@@ -27,6 +31,28 @@ Time server_time(Display* d, Window w) {
     for (;;) {
         XWindowEvent(d, w, PropertyChangeMask, &e);
         if (e.xproperty.atom == a) return e.xproperty.time;
+    }
+}
+
+// Override-redirect, in the corner where the toy never centres a balloon,
+// so that a balloon drawn while it stays on top still shows.
+Window corner_window(Display* d) {
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 20, 16, 0, 0, 0xff8800);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    XChangeWindowAttributes(d, w, CWOverrideRedirect, &a);
+    return w;
+}
+
+// Until killed: on each SIGUSR1 the window is mapped if it is not, and raised.
+[[noreturn]] void raise_when_told(Display* d, Window w) {
+    std::signal(SIGUSR1, [](int) { raise_again = 1; });
+    for (;;) {
+        pause();
+        if (!raise_again) continue;
+        raise_again = 0;
+        XMapRaised(d, w);
+        XSync(d, False);
     }
 }
 
@@ -56,10 +82,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: the keyboard is grabbed already\n", argv[0]);
             return 1;
         }
+        Window lock = corner_window(d);
         XSync(d, False);
         std::puts("grabbed");
         std::fflush(stdout);
-        for (;;) pause();  // the grab goes with the connection
+        raise_when_told(d, lock);  // the grab goes with the connection
     }
     if (!activate && !set_focus && !cover) {
         tick(d);
@@ -67,15 +94,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     Window root = DefaultRootWindow(d);
-    // The cover sits in the corner where the toy never centres a balloon, so
-    // that a balloon drawn while the cover stays on top still shows.
-    Window w = cover ? XCreateSimpleWindow(d, root, 0, 0, 20, 16, 0, 0, 0xff8800)
-                     : XCreateSimpleWindow(d, root, 10, 10, 300, 200, 0, 0, 0xff8800);
-    if (cover) {
-        XSetWindowAttributes a{};
-        a.override_redirect = True;
-        XChangeWindowAttributes(d, w, CWOverrideRedirect, &a);
-    }
+    Window w = cover ? corner_window(d) : XCreateSimpleWindow(d, root, 10, 10, 300, 200, 0, 0, 0xff8800);
     XStoreName(d, w, "tizzy-stealer");
     XClassHint cls{const_cast<char*>("tizzy-stealer"), const_cast<char*>("TizzyStealer")};
     XSetClassHint(d, w, &cls);
@@ -118,5 +137,5 @@ int main(int argc, char** argv) {
     XSync(d, False);
     std::puts("mapped");
     std::fflush(stdout);
-    for (;;) pause();
+    raise_when_told(d, w);
 }

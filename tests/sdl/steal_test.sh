@@ -3,9 +3,10 @@
 # Under a real window manager (xfwm4): a dialog it maps (xmessage), an
 # activation it asks for (_NET_ACTIVE_WINDOW), a focus it sets
 # (XSetInputFocus) and a window no window manager places (override-redirect)
-# mapped over the toy with the pointer in it; that last one in a bare session
-# too. After each the keyboard is still grabbed, a typed key draws a balloon
-# and the other program's window is not on the screen.
+# mapped over the toy with the pointer in it, then raised again; that last
+# one in a bare session too. After each the keyboard is still grabbed, a
+# typed key draws a balloon and the other program's window is not on the
+# screen.
 # Usage: steal_test.sh TIZZYMOP STEAL_HELPER GRAB_PROBE
 set -u
 
@@ -49,7 +50,7 @@ start_toy() {
 # Another program goes for the toy in one way (KIND); SESSION is "bare"
 # or "xfwm4".
 steal() {
-    local session=$1 kind=$2 stealer what="$1, $2"
+    local kind=$2 stealer what="$1, $2"
     "$steal" tick
     case $kind in
         dialog) xmessage -name tizzy-dialog "a dialog from another program" >/dev/null 2>&1 & stealer=$! ;;
@@ -68,14 +69,19 @@ steal() {
     fi
     held=$("$grab_probe")
     if [ "$held" = held ]; then pass "$what: the keyboard is still grabbed"; else fail "$what: keyboard $held"; fi
-    # A window manager keeps windows it does not place above all it does,
-    # and only it may restack its frames: there the toy cannot be on top.
-    if [ "$session" = xfwm4 ] && [ "$kind" = cover ]; then
-        :
-    elif orange_shown; then
+    if orange_shown; then
         fail "$what: the other program's window is over the toy"
     else
         pass "$what: the toy is on top"
+    fi
+    if [ "$kind" = cover ]; then
+        kill -USR1 "$stealer"
+        sleep 1
+        if orange_shown; then
+            fail "$what: raised again, the other program's window stays over the toy"
+        else
+            pass "$what: raised again, the toy is back on top"
+        fi
     fi
     if typed_key_draws s; then pass "$what: a typed key draws a balloon"; else fail "$what: the typed key drew nothing"; fi
     focus=$(xdotool getwindowfocus 2>/dev/null)
@@ -140,6 +146,10 @@ wait_for 10 grep -q grabbed "$work/hold.out"
 launch_toy 15 env XDG_RUNTIME_DIR="$work/toy-run" SDL_AUDIODRIVER=dummy "$toy" --mute ||
     { echo "FAIL: no window: $(cat "$work/err.txt")"; exit 1; }
 sleep 1
+# Its window over the toy, as a screen lock's, is left there while it holds the keyboard.
+kill -USR1 "$holder"
+sleep 1
+if orange_shown; then pass "grab refused at the start: the holder's window stays on top"; else fail "grab refused at the start: the toy pushed the holder's window down"; fi
 kill "$holder"
 wait "$holder" 2>/dev/null
 # shellcheck disable=SC2016 # expanded by the inner shell

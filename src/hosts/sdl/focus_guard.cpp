@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "hosts/sdl/xwayland_grab.h"
 
@@ -15,6 +16,27 @@ constexpr std::int64_t kFirstBackoffUs = 20'000, kMostBackoffUs = 1'000'000;
 
 int ignore_error(Display*, XErrorEvent*) {
     return 0;
+}
+
+struct Box {
+    int x, y, w, h;
+};
+
+bool overlap(const Box& a, const Box& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The root's child that holds the window: the window manager's frame, or
+// the window itself.
+Window top_level(Display* d, Window w) {
+    for (;;) {
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return None;
+        if (kids) XFree(kids);
+        if (parent == root || parent == None) return w;
+        w = parent;
+    }
 }
 
 }  // namespace
@@ -83,26 +105,53 @@ void FocusGuard::attach(SDL_Window* window) {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
-// Whether another program's window, as the root sees it, lies over ours.
-bool FocusGuard::over_us(unsigned long other, const int* place) {
+// Windows no window manager places (menus, bubbles) shown over ours, lowest
+// first, and the top-level of ours they are above. A window manager keeps
+// such windows above every frame it manages and will not raise ours over
+// them; they are not its to place, so any client may restack them.
+std::vector<unsigned long> FocusGuard::covers(unsigned long& top) {
     auto* d = static_cast<Display*>(display_);
+    std::vector<unsigned long> found;
     XSync(d, False);
     XErrorHandler old = XSetErrorHandler(ignore_error);
-    int x = 0, y = 0, ox = 0, oy = 0;
-    unsigned w = 0, h = 0, ow = 0, oh = 0, border, depth;
-    Window top, child;
-    bool known = XGetGeometry(d, window_, &top, &x, &y, &w, &h, &border, &depth) &&
-                 XTranslateCoordinates(d, window_, root_, 0, 0, &x, &y, &child);
-    if (place) {
-        ox = place[0], oy = place[1], ow = static_cast<unsigned>(place[2]), oh = static_cast<unsigned>(place[3]);
-    } else {
-        XWindowAttributes a{};
-        known = known && XGetWindowAttributes(d, other, &a) && a.map_state == IsViewable;
-        ox = a.x, oy = a.y, ow = static_cast<unsigned>(a.width), oh = static_cast<unsigned>(a.height);
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border, depth;
+    Window root, child, parent, *kids = nullptr;
+    unsigned n = 0;
+    top = top_level(d, window_);
+    if (top != None && XGetGeometry(d, window_, &root, &x, &y, &w, &h, &border, &depth) &&
+        XTranslateCoordinates(d, window_, root_, 0, 0, &x, &y, &child) &&
+        XQueryTree(d, root_, &root, &parent, &kids, &n)) {
+        const Box ours{x, y, static_cast<int>(w), static_cast<int>(h)};
+        // Bottom to top: what follows our top-level is above it.
+        unsigned i = 0;
+        while (i < n && kids[i] != top) ++i;
+        for (++i; i < n; ++i) {
+            XWindowAttributes a{};
+            if (!XGetWindowAttributes(d, kids[i], &a) || !a.override_redirect || a.map_state != IsViewable) continue;
+            const Box theirs{a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+            if (overlap(ours, theirs)) found.push_back(kids[i]);
+        }
     }
+    if (kids) XFree(kids);
     XSetErrorHandler(old);
-    return known && ox < x + static_cast<int>(w) && x < ox + static_cast<int>(ow) && oy < y + static_cast<int>(h) &&
-           y < oy + static_cast<int>(oh);
+    return found;
+}
+
+// Each just below our top-level, in the order they were.
+void FocusGuard::push_down_covers() {
+    auto* d = static_cast<Display*>(display_);
+    unsigned long top = None;
+    const std::vector<unsigned long> found = covers(top);
+    XErrorHandler old = XSetErrorHandler(ignore_error);
+    for (unsigned long cover : found) {
+        XWindowChanges below{};
+        below.sibling = top;
+        below.stack_mode = Below;
+        XConfigureWindow(d, cover, CWSibling | CWStackMode, &below);
+    }
+    XSync(d, False);
+    XSetErrorHandler(old);
 }
 
 void FocusGuard::hold_keyboard() {
@@ -142,14 +191,12 @@ void FocusGuard::handle(const SDL_Event& e, std::int64_t now_us) {
         // SDL lets the keyboard go when the pointer leaves a window it does
         // not count as full screen (ours, with no window manager): keep it.
         case LeaveNotify: hold_keyboard(); return;
-        // Covered: come back to the top, as after a steal.
+        // Covered: come back to the top, as after a steal. Our own
+        // restacking of such a window leaves it below: no cover then.
         case MapNotify:
-            if (over_us(x.xmap.window, nullptr)) lost(now_us);
-            return;
         case ConfigureNotify: {
-            const XConfigureEvent& c = x.xconfigure;
-            const int place[] = {c.x, c.y, c.width + 2 * c.border_width, c.height + 2 * c.border_width};
-            if (over_us(c.window, place)) lost(now_us);
+            unsigned long top = 0;
+            if (!covers(top).empty()) lost(now_us);
             return;
         }
         default: break;
@@ -208,6 +255,9 @@ bool FocusGuard::take_back() {
     const bool held = XGrabKeyboard(d, window_, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
     XSync(d, False);
     XSetErrorHandler(old);
+    // Another client holding the keyboard (a screen lock, a window manager
+    // busy with its own grab) keeps its windows where they are.
+    if (held) push_down_covers();
     return held;
 }
 

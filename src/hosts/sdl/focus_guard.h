@@ -3,13 +3,15 @@
 // it asks the window manager for, a focus it sets, a window of its own that
 // no window manager places (a menu, a bubble) shown over ours. When the
 // focus leaves or such a window covers it, the toy takes the focus back,
-// comes to the top and grabs the keyboard again. A program that keeps
-// stealing meets a toy that answers less and less often, never a busy loop.
+// comes to the top (pushing such a window below it) and grabs the keyboard
+// again. A program that keeps stealing meets a toy that answers less and
+// less often, never a busy loop.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace sdlhost {
 
@@ -38,7 +40,8 @@ private:
     void lost(std::int64_t now_us);
     bool take_back();  // whether the keyboard is ours again
     bool wanted(const SDL_Event& e) const;
-    bool over_us(unsigned long other, const int* place);  // place: x, y, w, h, or null to ask
+    std::vector<unsigned long> covers(unsigned long& top);
+    void push_down_covers();
     void hold_keyboard();
     static int filter(void* self, SDL_Event* e);
 
