@@ -36,8 +36,11 @@ struct Window {
     int w, h;
     std::vector<std::uint32_t> px;
     Window(int w_, int h_) : w(w_), h(h_), px(static_cast<std::size_t>(w_) * h_, 0) {}
+    void put(sdlhost::Scaler& s, const sdlhost::Source& src, const sdlhost::Rect& r) {
+        s.scale(src, r, px.data() + static_cast<std::size_t>(r.y) * w + r.x, w);
+    }
     void put(sdlhost::Scaler& s, const std::vector<std::uint32_t>& src, const sdlhost::Rect& r) {
-        s.scale(src.data(), r, px.data() + static_cast<std::size_t>(r.y) * w + r.x, w);
+        put(s, sdlhost::Source{src.data()}, r);
     }
 };
 
@@ -69,6 +72,35 @@ TEST(Scaler, ChangedRectangleLeavesTheWindowAsAWholeFrame) {
         Window whole(z.out_w, z.out_h);
         whole.put(s, after, dest);
         EXPECT_EQ(shown.px, whole.px);
+    }
+}
+
+// The graphics screen is scaled from its colour numbers: the same window
+// as from its coloured copy, a part sent alone included.
+TEST(Scaler, ColourNumbersScaleAsTheirColours) {
+    for (const Size& z : kSizes) {
+        SCOPED_TRACE(testing::Message() << z.src_w << "x" << z.src_h << " in " << z.out_w << "x" << z.out_h);
+        sdlhost::Scaler s;
+        s.plan(z.src_w, z.src_h, z.out_w, z.out_h);
+        const auto palette = noise(16, 1, 5);
+        std::vector<std::uint8_t> numbers(static_cast<std::size_t>(z.src_w) * z.src_h);
+        std::vector<std::uint32_t> coloured(numbers.size());
+        auto bytes = noise(z.src_w, z.src_h, 9);
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            numbers[i] = static_cast<std::uint8_t>(bytes[i]);  // the high four bits are not the colour's
+            coloured[i] = palette[numbers[i] & 0x0F];
+        }
+        const sdlhost::Rect dest = s.layout().dest;
+        const sdlhost::Rect part = s.window_rect({z.src_w / 2, z.src_h / 3, 25, 17});
+        Window from_numbers(z.out_w, z.out_h), from_colours(z.out_w, z.out_h);
+        from_numbers.put(s, {numbers.data(), palette.data()}, dest);
+        from_colours.put(s, coloured, dest);
+        EXPECT_EQ(from_numbers.px, from_colours.px);
+        std::fill(from_numbers.px.begin(), from_numbers.px.end(), 0u);
+        std::fill(from_colours.px.begin(), from_colours.px.end(), 0u);
+        from_numbers.put(s, {numbers.data(), palette.data()}, part);
+        from_colours.put(s, coloured, part);
+        EXPECT_EQ(from_numbers.px, from_colours.px);
     }
 }
 

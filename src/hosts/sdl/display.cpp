@@ -17,21 +17,19 @@ namespace {
 
 constexpr int kWindowWidth = 960, kWindowHeight = 720;
 
-// Brings was up to now, row by row, copying only each changed row's span
-// and telling on_span(at, a, b) of it (at: the row's first pixel); returns
-// the rectangle that changed.
+// The rectangle around every row span where now and was differ, telling
+// on_span(at, a, b) of each (at: the row's first pixel).
 template <typename Pixel, typename OnSpan>
-Rect copy_changes(const Pixel* now, Pixel* was, int width, int height, OnSpan on_span) {
+Rect changes(const Pixel* now, const Pixel* was, int width, int height, OnSpan on_span) {
     int x0 = width, x1 = 0, y0 = height, y1 = 0;
     for (int y = 0; y < height; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * width;
         const Pixel* n = now + at;
-        Pixel* w = was + at;
+        const Pixel* w = was + at;
         if (std::memcmp(n, w, static_cast<std::size_t>(width) * sizeof(Pixel)) == 0) continue;
         int a = 0, b = width;
         while (n[a] == w[a]) ++a;
         while (n[b - 1] == w[b - 1]) --b;
-        std::memcpy(w + a, n + a, static_cast<std::size_t>(b - a) * sizeof(Pixel));
         on_span(at, a, b);
         x0 = std::min(x0, a), x1 = std::max(x1, b);
         y0 = std::min(y0, y), y1 = y + 1;
@@ -56,22 +54,28 @@ std::string Display::open(bool windowed, bool grab) {
     const bool x11 = driver && std::strcmp(driver, "x11") == 0;
     // Full screen is the window manager's to give; with none (a bare X
     // session) SDL would ask and wait for nobody, so the window takes the
-    // whole screen itself.
-    no_wm_ = !windowed && x11 && !window_manager_running();
-
-    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    // whole screen itself. It is made so, hidden, and then asked on its own
+    // connection whether anyone manages windows.
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = kWindowWidth, h = kWindowHeight;
     SDL_Rect bounds{};
-    if (no_wm_ && SDL_GetDisplayBounds(0, &bounds) == 0) {
+    const bool maybe_bare = !windowed && x11 && SDL_GetDisplayBounds(0, &bounds) == 0;
+    if (maybe_bare) {
         flags |= SDL_WINDOW_BORDERLESS;
         x = bounds.x, y = bounds.y, w = bounds.w, h = bounds.h;
     } else {
-        no_wm_ = false;
         flags |= SDL_WINDOW_RESIZABLE;
         if (!windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    window_ = SDL_CreateWindow("Tizzymop", x, y, w, h, flags | SDL_WINDOW_HIDDEN);
+    window_ = SDL_CreateWindow("Tizzymop", x, y, w, h, flags);
     if (!window_) return SDL_GetError();
+    no_wm_ = maybe_bare && !window_manager_running(window_);
+    if (maybe_bare && !no_wm_) {
+        // Hidden still: it goes full screen when shown.
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowResizable(window_, SDL_TRUE);
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     set_window_icon(window_);
     SDL_SetWindowMinimumSize(window_, 320, 240);
 
@@ -81,7 +85,6 @@ std::string Display::open(bool windowed, bool grab) {
         return why.empty() ? "no way to draw into the window" : why;
     }
     SDL_ShowCursor(SDL_DISABLE);
-    SDL_ShowWindow(window_);
     SDL_SysWMinfo wm;
     SDL_VERSION(&wm.version);
     if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11) {
@@ -89,13 +92,18 @@ std::string Display::open(bool windowed, bool grab) {
         x_window_ = wm.info.x11.window;
         xwayland_ = is_xwayland(x_display_);
     }
+    return {};
+}
+
+// The window is shown once its first picture is ready to go.
+void Display::show_window() {
+    window_shown_ = true;
+    SDL_ShowWindow(window_);
     if (no_wm_ && x_display_) {
         // Nobody else will give it the keyboard.
         XSetInputFocus(static_cast<::Display*>(x_display_), x_window_, RevertToPointerRoot, CurrentTime);
         XFlush(static_cast<::Display*>(x_display_));
     }
-    regrab();
-    return {};
 }
 
 bool Display::make_sink() {
@@ -138,6 +146,7 @@ void Display::close() {
     x_display_ = nullptr;
     x_window_ = 0;
     xwayland_ = false;
+    window_shown_ = false;
     planned_ = false;
 }
 
@@ -176,14 +185,8 @@ void Display::show_graphics(const host::Screen& s) {
     if (s.width <= 0 || s.height <= 0) return;
     const std::array<std::uint32_t, 16> palette = hosts::palette_pixels(s);
     const std::size_t n = static_cast<std::size_t>(s.width) * s.height;
-    const bool fresh = !graphics_ || blinking_ || s.width != width_ || s.height != height_ || palette != palette_ ||
-                       indices_.size() != n;
-    if (blinking_) {
-        // The text screen's two pictures are not coming back in play.
-        blink_images_[0] = {};
-        blink_images_[1] = {};
-    }
-    blinking_ = false;
+    const bool fresh =
+        !graphics_ || s.width != width_ || s.height != height_ || palette != palette_ || indices_.size() != n;
     graphics_ = true;
     width_ = s.width;
     height_ = s.height;
@@ -191,60 +194,71 @@ void Display::show_graphics(const host::Screen& s) {
     if (fresh) {
         indices_.assign(n, 0);
         if (s.pixels) std::memcpy(indices_.data(), s.pixels, n);
-        picture_.resize(n);
-        for (std::size_t i = 0; i < n; ++i) picture_[i] = palette_[indices_[i] & 0x0F];
+        if (blinking_) {
+            // The text screen's pictures are not coming back in play.
+            blink_images_[0] = {};
+            blink_images_[1] = {};
+            render_text_ = nullptr;
+        }
+        blinking_ = false;
         planned_ = false;
         send_all();
         return;
     }
     if (!s.pixels) return;
-    // Only the rows that changed are recoloured, and only their changed span.
-    Rect changed = copy_changes(s.pixels, indices_.data(), width_, height_, [&](std::size_t at, int a, int b) {
-        for (int x = a; x < b; ++x) picture_[at + x] = palette_[s.pixels[at + x] & 0x0F];
+    // Only the rows that changed are kept, and only their changed span.
+    Rect changed = changes(s.pixels, indices_.data(), width_, height_, [&](std::size_t at, int a, int b) {
+        std::memcpy(indices_.data() + at + a, s.pixels + at + a, static_cast<std::size_t>(b - a));
     });
     if (changed.w > 0) send(changed);
 }
 
-void Display::show_blinking(hosts::Image cursor_on, hosts::Image cursor_off, bool on, const Rect& cursor) {
-    blink_images_[0] = std::move(cursor_off);
-    blink_images_[1] = std::move(cursor_on);
-    const bool fresh = !blinking_;
-    blinking_ = true;
-    graphics_ = false;
-    if (fresh) width_ = height_ = 0;
-    cursor_on_ = on;
-    show_rgb(blink_images_[on ? 1 : 0]);
-    blink_rect_ = cursor;
-}
-
-void Display::blink(bool on) {
-    if (!blinking_ || on == cursor_on_) return;
-    cursor_on_ = on;
-    const hosts::Image& image = blink_images_[on ? 1 : 0];
-    const Rect& r = blink_rect_;
-    if (r.w <= 0 || image.width != width_ || picture_.size() != image.pixels.size()) return;
-    for (int y = r.y; y < r.y + r.h; ++y) {
-        const std::size_t at = static_cast<std::size_t>(y) * width_ + r.x;
-        std::memcpy(picture_.data() + at, image.pixels.data() + at, static_cast<std::size_t>(r.w) * 4);
-    }
-    send(r);
-}
-
-// Only the rows that differ from what is shown are sent (a blink is the
-// cursor's cell, a new text line its row).
-void Display::show_rgb(const hosts::Image& image) {
+void Display::show_blinking(std::function<hosts::Image(bool)> render, bool on, const Rect& cursor) {
+    hosts::Image image = render(on);
     if (image.width <= 0 || image.height <= 0) return;
-    const std::size_t n = static_cast<std::size_t>(image.width) * image.height;
-    if (image.width != width_ || image.height != height_ || picture_.size() != n) {
-        width_ = image.width;
-        height_ = image.height;
-        picture_ = image.pixels;
+    const hosts::Image& before = blink_images_[cursor_on_ ? 1 : 0];
+    const bool same =
+        blinking_ && image.width == width_ && image.height == height_ && before.pixels.size() == image.pixels.size();
+    // Only the rows that differ from what is shown are sent (a new text
+    // line is its row).
+    const Rect changed =
+        same ? changes(image.pixels.data(), before.pixels.data(), width_, height_, [](std::size_t, int, int) {})
+             : Rect{};
+    blink_images_[on ? 1 : 0] = std::move(image);
+    blink_images_[on ? 0 : 1] = {};
+    render_text_ = std::move(render);
+    cursor_on_ = on;
+    blink_rect_ = cursor;
+    if (!same) {
+        if (graphics_) {
+            indices_.clear();
+            indices_.shrink_to_fit();
+        }
+        blinking_ = true;
+        graphics_ = false;
+        width_ = blink_images_[on ? 1 : 0].width;
+        height_ = blink_images_[on ? 1 : 0].height;
         planned_ = false;
         send_all();
         return;
     }
-    Rect changed = copy_changes(image.pixels.data(), picture_.data(), width_, height_, [](std::size_t, int, int) {});
     if (changed.w > 0) send(changed);
+}
+
+void Display::blink(bool on) {
+    if (!blinking_ || on == cursor_on_) return;
+    hosts::Image& image = blink_images_[on ? 1 : 0];
+    if (image.pixels.empty() && render_text_) image = render_text_(on);
+    if (image.width != width_ || image.height != height_) return;
+    cursor_on_ = on;
+    if (blink_rect_.w > 0) send(blink_rect_);
+}
+
+Source Display::shown_source() const {
+    if (graphics_) return indices_.empty() ? Source{} : Source{indices_.data(), palette_.data()};
+    if (!blinking_) return {};
+    const hosts::Image& image = blink_images_[cursor_on_ ? 1 : 0];
+    return image.pixels.empty() ? Source{} : Source{image.pixels.data()};
 }
 
 // Plans the scaling for the window's present size; true when it changed.
@@ -261,17 +275,23 @@ bool Display::replan() {
 }
 
 void Display::send(const Rect& changed) {
-    if (!sink_ || picture_.empty()) return;
+    const Source picture = shown_source();
+    if (!sink_ || !picture) return;
     if (replan()) return send_all();
     const std::int64_t from = log_ ? monotonic_us() : 0;
     const Rect out = scaler_.window_rect(changed);
-    sink_->put(scaler_, picture_.data(), out);
+    sink_->put(scaler_, picture, out);
     sink_->finish();
     if (log_) log_->picture("send", out, monotonic_us() - from);
 }
 
 void Display::send_all() {
-    if (!sink_ || picture_.empty()) return;
+    const Source picture = shown_source();
+    if (!sink_ || !picture) return;
+    // The first picture goes out as soon as the window is mapped, and the
+    // keyboard is taken after it.
+    const bool first = !window_shown_;
+    if (first) show_window();
     replan();
     const std::int64_t from = log_ ? monotonic_us() : 0;
     const Rect& d = scaler_.layout().dest;
@@ -279,9 +299,10 @@ void Display::send_all() {
     // the black around the picture
     sink_->clear(
         {{0, 0, w, d.y}, {0, d.y + d.h, w, h - d.y - d.h}, {0, d.y, d.x, d.h}, {d.x + d.w, d.y, w - d.x - d.w, d.h}});
-    sink_->put(scaler_, picture_.data(), d);
+    sink_->put(scaler_, picture, d);
     sink_->finish();
     if (log_) log_->picture("all", {0, 0, w, h}, monotonic_us() - from);
+    if (first) regrab();
 }
 
 void Display::redraw() {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,9 +38,10 @@ public:
 
     // The graphics screen: colour numbers through the palette.
     void show_graphics(const host::Screen& screen);
-    // A text screen: the picture with the cursor and without, and where
-    // they differ. Both are composed once, so a blink only sends the cursor.
-    void show_blinking(hosts::Image cursor_on, hosts::Image cursor_off, bool on, const Rect& cursor);
+    // A text screen: render(on) draws it with the cursor on or off, and
+    // cursor is where those differ. Each is drawn once, the second at the
+    // first blink, so a blink only sends the cursor.
+    void show_blinking(std::function<hosts::Image(bool cursor_on)> render, bool on, const Rect& cursor);
     void blink(bool on);
     // After the window was exposed or resized: everything again.
     void redraw();
@@ -59,7 +61,8 @@ public:
 
 private:
     bool make_sink();
-    void show_rgb(const hosts::Image& image);
+    void show_window();
+    Source shown_source() const;
     void send(const Rect& changed);
     void send_all();
     bool replan();
@@ -74,16 +77,17 @@ private:
     void* x_display_ = nullptr;  // SDL's own X connection, when on X11
     unsigned long x_window_ = 0;
 
-    // the picture at the mode's size, 0x00RRGGBB
+    bool window_shown_ = false;  // once the first picture is ready
+    // the picture at the mode's size
     int width_ = 0, height_ = 0;
-    std::vector<std::uint32_t> picture_;
     // graphics: the colour numbers and palette shown
     bool graphics_ = false;
     std::vector<std::uint8_t> indices_;
     std::array<std::uint32_t, 16> palette_{};
-    // text: the two finished pictures
+    // text: the picture in each phase of the cursor, drawn when first needed
     bool blinking_ = false;
     bool cursor_on_ = false;
+    std::function<hosts::Image(bool)> render_text_;
     hosts::Image blink_images_[2];  // [0] without the cursor, [1] with it
     Rect blink_rect_;               // the cursor: where they differ
 

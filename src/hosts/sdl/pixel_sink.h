@@ -13,11 +13,10 @@
 
 namespace sdlhost {
 
-// Scaled pixels go to the X server through a strip this big, a band of rows
-// at a time: memory stays flat whatever the screen's size. Each band waits
-// for the server once; a busy server makes that wait long, so a 4K frame
-// takes six bands, not two dozen.
-constexpr std::size_t kStripBytes = 4 << 20;
+// Scaled pixels go to the X server through a strip this big, in two
+// halves: one is written while the server reads the other, and memory stays
+// flat whatever the screen's size.
+constexpr std::size_t kStripBytes = 2 << 20;
 constexpr std::size_t kSmallPutBytes = 64 << 10;
 
 // Where scaled pixels go: an X11 window through shared memory, or SDL's
@@ -28,7 +27,7 @@ public:
     // The window's size in pixels.
     virtual void size(int& w, int& h) = 0;
     // Fills out (window pixels) from the scaler.
-    virtual void put(Scaler& scaler, const std::uint32_t* src, const Rect& out) = 0;
+    virtual void put(Scaler& scaler, const Source& src, const Rect& out) = 0;
     // Paints these window rectangles black.
     virtual void clear(const std::vector<Rect>& rects) = 0;
     // After all puts and clears of one picture.
@@ -45,7 +44,8 @@ std::unique_ptr<PixelSink> make_wayland_sink(SDL_Window* window);
 // SDL's own window surface; null when SDL gives none.
 std::unique_ptr<PixelSink> make_surface_sink(SDL_Window* window);
 
-// Whether a window manager runs on this X display.
-bool window_manager_running();
+// Whether a window manager runs on the X display of this (X11) window,
+// asked on SDL's own connection.
+bool window_manager_running(SDL_Window* window);
 
 }  // namespace sdlhost

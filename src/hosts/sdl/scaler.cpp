@@ -46,12 +46,28 @@ std::vector<Scaler::Tap> plan_taps(int src, int scale, int n) {
 void Scaler::plan(int src_w, int src_h, int out_w, int out_h) {
     src_w_ = src_w;
     src_h_ = src_h;
+    plan_taps_for(hosts::plan_layout(src_w, src_h, out_w, out_h), out_w, out_h);
+}
+
+void Scaler::plan_part(int src_w, int src_h, const Layout& full, bool leave_x, bool leave_y) {
+    src_w_ = src_w;
+    src_h_ = src_h;
+    Layout part;
+    part.dest = {0, 0, leave_x ? src_w : full.dest.w, leave_y ? src_h : full.dest.h};
+    part.scale_x = leave_x ? 1 : full.scale_x;
+    part.scale_y = leave_y ? 1 : full.scale_y;
+    plan_taps_for(part, part.dest.w, part.dest.h);
+}
+
+void Scaler::plan_taps_for(const Layout& layout, int out_w, int out_h) {
+    layout_ = layout;
     out_w_ = out_w;
     out_h_ = out_h;
-    layout_ = hosts::plan_layout(src_w, src_h, out_w, out_h);
-    xs_ = plan_taps(src_w, layout_.scale_x, layout_.dest.w);
-    ys_ = plan_taps(src_h, layout_.scale_y, layout_.dest.h);
+    xs_ = plan_taps(src_w_, layout_.scale_x, layout_.dest.w);
+    ys_ = plan_taps(src_h_, layout_.scale_y, layout_.dest.h);
     for (auto& l : lines_) l.assign(static_cast<std::size_t>(layout_.dest.w), 0);
+    coloured_.assign(static_cast<std::size_t>(std::max(src_w_, 0)), 0);
+    line_row_[0] = line_row_[1] = -1;
 }
 
 namespace {
@@ -78,7 +94,7 @@ Rect Scaler::window_rect(const Rect& changed) const {
     return {layout_.dest.x + cx0, layout_.dest.y + cy0, cx1 - cx0, cy1 - cy0};
 }
 
-const std::uint32_t* Scaler::line(const std::uint32_t* src, int row, const Rect& out) {
+const std::uint32_t* Scaler::line(const Source& src, int row, const Rect& out) {
     for (int k = 0; k < 2; ++k) {
         if (line_row_[k] == row) {
             next_line_ = k ^ 1;  // the other one is the older
@@ -89,8 +105,13 @@ const std::uint32_t* Scaler::line(const std::uint32_t* src, int row, const Rect&
     next_line_ ^= 1;
     line_row_[k] = row;
     std::uint32_t* dst = lines_[k].data();
-    const std::uint32_t* in = src + static_cast<std::size_t>(row) * src_w_;
+    const std::size_t at = static_cast<std::size_t>(row) * src_w_;
     const Tap* tap = xs_.data() + (out.x - layout_.dest.x);
+    const std::uint32_t* in = src.rgb ? src.rgb + at : coloured_.data();
+    if (!src.rgb) {
+        // only the source pixels these taps read
+        for (int x = tap[0].s0; x <= tap[out.w - 1].s1; ++x) coloured_[x] = src.palette[src.numbers[at + x] & 0x0F];
+    }
     for (int i = 0; i < out.w; ++i) {
         const Tap& t = tap[i];
         dst[i] = t.w ? mix(in[t.s0], in[t.s1], t.w) : in[t.s0];
@@ -98,7 +119,7 @@ const std::uint32_t* Scaler::line(const std::uint32_t* src, int row, const Rect&
     return dst;
 }
 
-void Scaler::scale(const std::uint32_t* src, const Rect& out, std::uint32_t* dst, int dst_pitch) {
+void Scaler::scale(const Source& src, const Rect& out, std::uint32_t* dst, int dst_pitch) {
     const Rect& d = layout_.dest;
     if (!src || out.w <= 0 || out.h <= 0 || out.x < d.x || out.y < d.y || out.x + out.w > d.x + d.w ||
         out.y + out.h > d.y + d.h)

@@ -15,6 +15,21 @@ namespace sdlhost {
 using hosts::Layout;
 using hosts::Rect;
 
+// A mode's picture as the scaler reads it: 0x00RRGGBB pixels, or colour
+// numbers (the low four bits) through a palette, so the graphics screen
+// needs no coloured copy of its own.
+struct Source {
+    const std::uint32_t* rgb = nullptr;
+    const std::uint8_t* numbers = nullptr;
+    const std::uint32_t* palette = nullptr;  // 16 colours
+
+    Source() = default;
+    Source(const std::uint32_t* pixels) : rgb(pixels) {}
+    Source(const std::uint8_t* colour_numbers, const std::uint32_t* colours)
+        : numbers(colour_numbers), palette(colours) {}
+    explicit operator bool() const { return rgb || (numbers && palette); }
+};
+
 class Scaler {
 public:
     // One window pixel along an axis: the two source pixels it is drawn
@@ -25,6 +40,11 @@ public:
     };
 
     void plan(int src_w, int src_h, int out_w, int out_h);
+    // The part of full's scaling not left to someone else: an axis left
+    // keeps the picture's own pixels (its whole-pixel enlargement is done
+    // elsewhere), the other is scaled as full does; out is that picture,
+    // at 0,0.
+    void plan_part(int src_w, int src_h, const Layout& full, bool leave_x, bool leave_y);
     const Layout& layout() const { return layout_; }
     int src_w() const { return src_w_; }
     int src_h() const { return src_h_; }
@@ -38,12 +58,13 @@ public:
     Rect window_rect(const Rect& changed) const;
 
     // Writes the window rectangle out (inside the picture) from src
-    // (0x00RRGGBB rows of src_w pixels) to dst, whose first pixel is out's
-    // top left, dst_pitch pixels a row.
-    void scale(const std::uint32_t* src, const Rect& out, std::uint32_t* dst, int dst_pitch);
+    // (rows of src_w pixels) to dst, whose first pixel is out's top left,
+    // dst_pitch pixels a row.
+    void scale(const Source& src, const Rect& out, std::uint32_t* dst, int dst_pitch);
 
 private:
-    const std::uint32_t* line(const std::uint32_t* src, int row, const Rect& out);
+    void plan_taps_for(const Layout& layout, int out_w, int out_h);
+    const std::uint32_t* line(const Source& src, int row, const Rect& out);
 
     Layout layout_;
     int src_w_ = 0, src_h_ = 0, out_w_ = 0, out_h_ = 0;
@@ -52,6 +73,7 @@ private:
     std::vector<std::uint32_t> lines_[2];
     int line_row_[2] = {-1, -1};
     int next_line_ = 0;
+    std::vector<std::uint32_t> coloured_;  // one source row through the palette
 };
 
 // The taps of one axis: n window pixels drawn from src pixels enlarged

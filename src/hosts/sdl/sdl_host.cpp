@@ -88,10 +88,8 @@ struct SdlHost::Impl {
 
     void draw_text() {
         cursor_drawn = cursor_phase(now());
-        display.show_blinking(hosts::render_screen(text, true),
-                              hosts::render_screen(text, false),
-                              cursor_drawn,
-                              hosts::cursor_rect(text));
+        display.show_blinking(
+            [this](bool on) { return hosts::render_screen(text, on); }, cursor_drawn, hosts::cursor_rect(text));
     }
 
     void present(const host::Screen& s) {

@@ -19,7 +19,7 @@ public:
         h = s ? s->h : 0;
     }
 
-    void put(Scaler& scaler, const std::uint32_t* src, const Rect& out) override {
+    void put(Scaler& scaler, const Source& src, const Rect& out) override {
         SDL_Surface* s = surface();
         if (!s || out.w <= 0 || out.h <= 0) return;
         if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);

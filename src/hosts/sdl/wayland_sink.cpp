@@ -49,7 +49,7 @@ public:
 
     void size(int& w, int& h) override { SDL_GetWindowSizeInPixels(window_, &w, &h); }
 
-    void put(Scaler& scaler, const std::uint32_t* src, const Rect& out) override {
+    void put(Scaler& scaler, const Source& src, const Rect& out) override {
         if (out.w <= 0 || out.h <= 0) return;
         Buffer* b = target();
         if (!b) return;

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -15,38 +16,40 @@ namespace sdlhost {
 
 namespace {
 
-// X errors while we try something that may fail (shared memory on a remote
-// server, a window manager's window that has gone) are noted, not fatal.
+// X errors of the requests we try that may fail (shared memory on a remote
+// server, a window manager's window that has gone) are noted, not fatal;
+// anyone else's go where they went before.
 bool x_error_seen = false;
-int note_x_error(::Display*, XErrorEvent*) {
-    x_error_seen = true;
-    return 0;
+unsigned long x_error_from = 0;
+int (*x_error_before)(::Display*, XErrorEvent*) = nullptr;
+int note_x_error(::Display* d, XErrorEvent* e) {
+    if (e->serial >= x_error_from) {
+        x_error_seen = true;
+        return 0;
+    }
+    return x_error_before ? x_error_before(d, e) : 0;
 }
 struct XErrorTrap {
     ::Display* display;
-    int (*old)(::Display*, XErrorEvent*);
     explicit XErrorTrap(::Display* d) : display(d) {
-        XSync(display, False);
         x_error_seen = false;
-        old = XSetErrorHandler(note_x_error);
+        x_error_from = NextRequest(display);
+        x_error_before = XSetErrorHandler(note_x_error);
     }
-    // Call once, last: errors after it are no longer trapped.
-    bool failed() {
-        XSync(display, False);
+    // Call once, last: errors after it are no longer trapped. A request
+    // with a reply has had its error already; one without is waited for.
+    bool failed(bool replied) {
+        if (!replied) XSync(display, False);
         return x_error_seen;
     }
-    ~XErrorTrap() { XSetErrorHandler(old); }
+    ~XErrorTrap() { XSetErrorHandler(x_error_before); }
 };
 
 // Whether a window manager runs on this X display: it names its own check
 // window on the root, and that window names itself.
-}  // namespace
-
-bool window_manager_running() {
-    ::Display* d = XOpenDisplay(nullptr);
-    if (!d) return true;  // cannot tell: let SDL ask for full screen
-    bool running = false;
+bool window_manager_running(::Display* d) {
     Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
     auto window_in = [&](Window w) -> Window {
         Atom type = None;
         int format = 0;
@@ -59,14 +62,20 @@ bool window_manager_running() {
         if (data) XFree(data);
         return found;
     };
-    if (check != None) {
-        XErrorTrap trap(d);
-        Window w = window_in(DefaultRootWindow(d));
-        Window self = w != None ? window_in(w) : None;
-        running = !trap.failed() && w != None && self == w;
-    }
-    XCloseDisplay(d);
-    return running;
+    XErrorTrap trap(d);
+    Window w = window_in(DefaultRootWindow(d));
+    Window self = w != None ? window_in(w) : None;
+    return !trap.failed(true) && w != None && self == w;
+}
+
+}  // namespace
+
+bool window_manager_running(SDL_Window* window) {
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    // cannot tell: let SDL ask for full screen
+    if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return true;
+    return window_manager_running(wm.info.x11.display);
 }
 
 namespace {
@@ -84,6 +93,8 @@ public:
         return sink;
     }
     ~XSink() override {
+        drop_pixmap();
+        if (window_picture_) XRenderFreePicture(display_, window_picture_);
         drop_image();
         if (gc_) XFreeGC(display_, gc_);
     }
@@ -92,8 +103,30 @@ public:
 
     void size(int& w, int& h) override { SDL_GetWindowSize(window_, &w, &h); }
 
-    void put(Scaler& scaler, const std::uint32_t* src, const Rect& out) override {
+    void put(Scaler& scaler, const Source& src, const Rect& out) override {
         if (out.w <= 0 || out.h <= 0) return;
+        if (!server_enlarges(scaler)) return send(scaler, src, out, xwindow_);
+        // Only the picture so far goes out; the server enlarges the rest.
+        const Rect& d = scaler.layout().dest;
+        const int x = out.x - d.x, y = out.y - d.y;
+        const Rect part{
+            x / by_x_, y / by_y_, (x + out.w - 1) / by_x_ - x / by_x_ + 1, (y + out.h - 1) / by_y_ - y / by_y_ + 1};
+        send(part_, src, part, pixmap_);
+        XRenderComposite(
+            display_, PictOpSrc, pixmap_picture_, None, window_picture_, x, y, 0, 0, out.x, out.y, out.w, out.h);
+    }
+
+    void clear(const std::vector<Rect>& rects) override {
+        for (const Rect& r : rects)
+            if (r.w > 0 && r.h > 0) XFillRectangle(display_, xwindow_, gc_, r.x, r.y, r.w, r.h);
+    }
+
+    // The last bands are waited for only when their half is written again.
+    void finish() override { XFlush(display_); }
+
+private:
+    // Scales out (the scaler's pixels) into the same place of to.
+    void send(Scaler& scaler, const Source& src, const Rect& out, Drawable to) {
         // A balloon or a cursor travels in the request itself: nothing to
         // wait for.
         if (static_cast<std::size_t>(out.w) * out.h * 4 <= kSmallPutBytes) {
@@ -110,7 +143,7 @@ public:
                                          32,
                                          out.w * 4);
             if (!image) return;
-            XPutImage(display_, xwindow_, gc_, image, 0, 0, out.x, out.y, out.w, out.h);
+            XPutImage(display_, to, gc_, image, 0, 0, out.x, out.y, out.w, out.h);
             image->data = nullptr;  // ours
             XDestroyImage(image);
             return;
@@ -119,26 +152,86 @@ public:
         const int pitch = image_->bytes_per_line / 4;
         for (int y = 0; y < out.h; y += rows_) {
             const int band = std::min(rows_, out.h - y);
-            scaler.scale(src, {out.x, out.y + y, out.w, band}, reinterpret_cast<std::uint32_t*>(image_->data), pitch);
-            if (shm_)
-                XShmPutImage(display_, xwindow_, gc_, image_, 0, 0, out.x, out.y + y, out.w, band, False);
-            else
-                XPutImage(display_, xwindow_, gc_, image_, 0, 0, out.x, out.y + y, out.w, band);
-            // The server reads the strip when it gets to it: wait before
-            // writing the next band into it.
-            if (shm_) XSync(display_, False);
+            // The server reads a half of the strip when it gets to it: a
+            // half sent before waits for it, the other half is written
+            // meanwhile.
+            if (sent_[half_]) {
+                XSync(display_, False);
+                sent_[0] = sent_[1] = false;
+            }
+            const int top = half_ * rows_;
+            scaler.scale(src,
+                         {out.x, out.y + y, out.w, band},
+                         reinterpret_cast<std::uint32_t*>(image_->data) + static_cast<std::size_t>(top) * pitch,
+                         pitch);
+            if (shm_) {
+                XShmPutImage(display_, to, gc_, image_, 0, top, out.x, out.y + y, out.w, band, False);
+                sent_[half_] = true;
+                half_ ^= 1;
+            } else {
+                XPutImage(display_, to, gc_, image_, 0, top, out.x, out.y + y, out.w, band);
+            }
         }
     }
 
-    void clear(const std::vector<Rect>& rects) override {
-        for (const Rect& r : rects)
-            if (r.w > 0 && r.h > 0) XFillRectangle(display_, xwindow_, gc_, r.x, r.y, r.w, r.h);
+    // Where the layout enlarges an axis by whole pixels and no more, nearest
+    // sampling by the X server (XRender) gives the same pixels: only the
+    // picture at its own size on that axis is sent, into a pixmap that the
+    // server enlarges into the window. True when it does for this plan.
+    bool server_enlarges(const Scaler& full) {
+        const Layout& l = full.layout();
+        const bool x = l.scale_x > 1 && l.dest.w == full.src_w() * l.scale_x;
+        const bool y = l.scale_y > 1 && l.dest.h == full.src_h() * l.scale_y;
+        if ((!x && !y) || !render_usable()) return false;
+        const int by_x = x ? l.scale_x : 1, by_y = y ? l.scale_y : 1;
+        if (pixmap_ && by_x == by_x_ && by_y == by_y_ && full.src_w() == part_.src_w() &&
+            full.src_h() == part_.src_h() && l.dest.w == full_dest_.w && l.dest.h == full_dest_.h)
+            return true;
+        drop_pixmap();
+        part_.plan_part(full.src_w(), full.src_h(), l, x, y);
+        full_dest_ = l.dest;
+        by_x_ = by_x;
+        by_y_ = by_y;
+        XErrorTrap trap(display_);
+        pixmap_ = XCreatePixmap(
+            display_, xwindow_, static_cast<unsigned>(part_.out_w()), static_cast<unsigned>(part_.out_h()), depth_);
+        pixmap_picture_ = XRenderCreatePicture(display_, pixmap_, format_, 0, nullptr);
+        XRenderSetPictureFilter(display_, pixmap_picture_, FilterNearest, nullptr, 0);
+        XTransform t{};
+        t.matrix[0][0] = XDoubleToFixed(1.0 / by_x);
+        t.matrix[1][1] = XDoubleToFixed(1.0 / by_y);
+        t.matrix[2][2] = XDoubleToFixed(1.0);
+        XRenderSetPictureTransform(display_, pixmap_picture_, &t);
+        if (!window_picture_) window_picture_ = XRenderCreatePicture(display_, xwindow_, format_, 0, nullptr);
+        if (trap.failed(false)) {
+            render_ = Render::No;
+            drop_pixmap();
+            return false;
+        }
+        return true;
     }
 
-    // Every band through the strip was waited for already.
-    void finish() override { XFlush(display_); }
+    // XRender with filters and transforms (0.6), asked only once it is wanted.
+    bool render_usable() {
+        if (render_ == Render::Unknown) {
+            int event = 0, error = 0, major = 0, minor = 0;
+            render_ = Render::No;
+            if (XRenderQueryExtension(display_, &event, &error) && XRenderQueryVersion(display_, &major, &minor) &&
+                (major > 0 || minor >= 6)) {
+                format_ = XRenderFindVisualFormat(display_, visual_);
+                if (format_) render_ = Render::Yes;
+            }
+        }
+        return render_ == Render::Yes;
+    }
 
-private:
+    void drop_pixmap() {
+        if (pixmap_picture_) XRenderFreePicture(display_, pixmap_picture_);
+        if (pixmap_) XFreePixmap(display_, pixmap_);
+        pixmap_picture_ = 0;
+        pixmap_ = 0;
+    }
+
     XSink(SDL_Window* window, ::Display* display, Window xwindow)
         : window_(window), display_(display), xwindow_(xwindow) {
         XWindowAttributes a{};
@@ -172,16 +265,17 @@ private:
 
     bool usable() const { return format_ok_ && gc_; }
 
-    // A strip at least w pixels wide.
+    // A strip at least w pixels wide, in two halves of rows_ rows.
     bool strip(int w) {
         if (image_ && image_->width >= w) return true;
         drop_image();
         int full_h = 0;
         SDL_GetWindowSize(window_, nullptr, &full_h);
-        rows_ = std::clamp(static_cast<int>(kStripBytes / (static_cast<std::size_t>(w) * 4)), 1, std::max(1, full_h));
+        rows_ =
+            std::clamp(static_cast<int>(kStripBytes / 2 / (static_cast<std::size_t>(w) * 4)), 1, std::max(1, full_h));
         if (shm_ok_ && make_shm_image(w)) return true;
         shm_ok_ = false;
-        heap_.assign(static_cast<std::size_t>(w) * rows_, 0);
+        heap_.assign(static_cast<std::size_t>(w) * rows_ * 2, 0);
         image_ = XCreateImage(display_,
                               visual_,
                               static_cast<unsigned>(depth_),
@@ -189,7 +283,7 @@ private:
                               0,
                               reinterpret_cast<char*>(heap_.data()),
                               static_cast<unsigned>(w),
-                              static_cast<unsigned>(rows_),
+                              static_cast<unsigned>(rows_ * 2),
                               32,
                               w * 4);
         return image_ != nullptr;
@@ -204,9 +298,10 @@ private:
                                  nullptr,
                                  &info_,
                                  static_cast<unsigned>(w),
-                                 static_cast<unsigned>(rows_));
+                                 static_cast<unsigned>(rows_ * 2));
         if (!image_) return false;
-        info_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * rows_, IPC_CREAT | 0600);
+        info_.shmid =
+            shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * rows_ * 2, IPC_CREAT | 0600);
         if (info_.shmid < 0) return fail_shm();
         info_.shmaddr = image_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
         if (info_.shmaddr == reinterpret_cast<char*>(-1)) {
@@ -218,7 +313,7 @@ private:
         bool attached = false;
         {
             XErrorTrap trap(display_);
-            attached = XShmAttach(display_, &info_) && !trap.failed();
+            attached = XShmAttach(display_, &info_) && !trap.failed(false);
         }
         shmctl(info_.shmid, IPC_RMID, nullptr);  // gone once both sides let go
         if (!attached) {
@@ -245,6 +340,8 @@ private:
             shmdt(info_.shmaddr);
             shm_ = false;
         }
+        sent_[0] = sent_[1] = false;
+        half_ = 0;
         image_->data = nullptr;  // ours, not Xlib's to free
         XDestroyImage(image_);
         image_ = nullptr;
@@ -264,8 +361,19 @@ private:
     XShmSegmentInfo info_{};
     XImage* image_ = nullptr;
     int rows_ = 1;
+    int half_ = 0;                   // the half written next
+    bool sent_[2] = {false, false};  // halves the server may not have read yet
     std::vector<std::uint32_t> heap_;
     std::vector<std::uint32_t> small_;
+    // the server's enlargement
+    enum class Render { Unknown, Yes, No } render_ = Render::Unknown;
+    XRenderPictFormat* format_ = nullptr;
+    ::Picture window_picture_ = 0;
+    Pixmap pixmap_ = 0;
+    ::Picture pixmap_picture_ = 0;
+    Scaler part_;  // the picture as sent, at its own size on the server's axes
+    Rect full_dest_;
+    int by_x_ = 1, by_y_ = 1;
 };
 
 }  // namespace
