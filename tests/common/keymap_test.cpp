@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/cp437.h"
 #include "key_cases.h"
 
 namespace {
@@ -15,6 +16,26 @@ namespace {
 std::vector<std::uint16_t> words(const std::vector<host::Keystroke>& keys) {
     std::vector<std::uint16_t> out;
     for (auto k : keys) out.push_back(k.word());
+    return out;
+}
+
+std::u32string letters(const char* utf8) {
+    auto cps = hosts::decode_utf8(utf8);
+    return {cps.begin(), cps.end()};
+}
+
+std::string utf8(char32_t ch) {
+    std::string out;
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
     return out;
 }
 
@@ -49,14 +70,54 @@ TEST(WebKeymap, EveryLayoutsKeysGiveTheSharedTablesWords) {
         if (c.held & keycases::kAlt) state |= webhost::kStateAlt;
         if (c.held & keycases::kAltGr) state |= webhost::kStateAltGraph;
         if (c.held & keycases::kCaps) state |= webhost::kStateCapsLock;
-        EXPECT_EQ(words(webhost::keystrokes_for_key(c.code, key, state)), c.expected) << c.what;
+        // The layout read whole, as getLayoutMap tells it.
+        hosts::LayoutGuess read;
+        read.read(letters(c.layout));
+        EXPECT_EQ(words(webhost::keystrokes_for_key(c.code, key, state, read)), c.expected) << c.what;
+        // Or, where the browser does not tell it, learnt from a letter key typed before.
+        hosts::LayoutGuess learnt;
+        webhost::keystrokes_for_key("KeyC", utf8(letters(c.layout)[2]), 0, learnt);
+        EXPECT_EQ(words(webhost::keystrokes_for_key(c.code, key, state, learnt)), c.expected) << c.what << ", learnt";
     }
 }
 
+// Each layout judged on its letter keys.
+TEST(KeyboardLayout, LayoutsOfAnotherScriptAreToldFromLatinOnes) {
+    for (const char* latin : {keycases::kUs, keycases::kDe, keycases::kFr, keycases::kDvorak})
+        EXPECT_FALSE(hosts::non_latin_layout(letters(latin))) << latin;
+    for (const char* other : {keycases::kRu, keycases::kAra, keycases::kIl, keycases::kGr})
+        EXPECT_TRUE(hosts::non_latin_layout(letters(other))) << other;
+}
+
+// A us,gr switch and back in the middle of play, in a browser that does not
+// tell the layout: each key goes by the latest letter seen, and a sign on a
+// letter key (Greek ; on Q) leaves the guess as it was.
+TEST(KeyboardLayout, ASwitchOfLayoutIsLearntFromItsLetters) {
+    hosts::LayoutGuess layout;
+    auto press = [&](const char* code, const char* key) {
+        return words(webhost::keystrokes_for_key(code, key, 0, layout));
+    };
+    EXPECT_EQ(press("KeyA", "\u03B1"), std::vector<std::uint16_t>{0x1E61});
+    EXPECT_EQ(press("KeyQ", ";"), std::vector<std::uint16_t>{0x1071});
+    EXPECT_EQ(press("KeyQ", "q"), std::vector<std::uint16_t>{0x1071});
+    EXPECT_EQ(press("KeyQ", "a"), std::vector<std::uint16_t>{0x1E61});  // AZERTY's own a
+    EXPECT_EQ(press("Semicolon", ";"), std::vector<std::uint16_t>{0x273B});
+    // Shift gives Latin capitals on a Hebrew layout: that says nothing of the layout.
+    EXPECT_EQ(press("KeyA", "\u05E9"), std::vector<std::uint16_t>{0x1E61});
+    EXPECT_EQ(words(webhost::keystrokes_for_key("KeyQ", "Q", webhost::kStateShift, layout)),
+              std::vector<std::uint16_t>{0x1051});
+    EXPECT_EQ(press("KeyQ", "/"), std::vector<std::uint16_t>{0x1071});
+    // A layout read whole wins over what was learnt.
+    layout.read(letters(keycases::kUs));
+    EXPECT_EQ(press("Slash", "/"), std::vector<std::uint16_t>{0x352F});
+    EXPECT_EQ(press("KeyQ", "/"), std::vector<std::uint16_t>{0x352F});
+}
+
 TEST(WebKeymap, KeysThatTypeNothingGiveNothing) {
-    EXPECT_TRUE(webhost::keystrokes_for_key("MediaPlayPause", "MediaPlayPause", 0).empty());
-    EXPECT_TRUE(webhost::keystrokes_for_key("BracketLeft", "Dead", webhost::kStateShift).empty());
-    EXPECT_TRUE(webhost::keystrokes_for_key("KeyA", "Unidentified", 0).empty());
+    hosts::LayoutGuess layout;
+    EXPECT_TRUE(webhost::keystrokes_for_key("MediaPlayPause", "MediaPlayPause", 0, layout).empty());
+    EXPECT_TRUE(webhost::keystrokes_for_key("BracketLeft", "Dead", webhost::kStateShift, layout).empty());
+    EXPECT_TRUE(webhost::keystrokes_for_key("KeyA", "Unidentified", 0, layout).empty());
 }
 
 }  // namespace

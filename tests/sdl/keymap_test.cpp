@@ -37,7 +37,7 @@ sdlhost::KeyResult press(const Case& c) {
     key.mod = c.mod;
     std::optional<std::string_view> text;
     if (c.text) text = c.text;
-    return sdlhost::keystrokes_for_key(key, text);
+    return sdlhost::keystrokes_for_key(key, text, false);
 }
 
 constexpr Uint16 kNum = KMOD_NUM;
@@ -191,10 +191,12 @@ TEST(Keymap, EveryLayoutsKeysGiveTheSharedTablesWords) {
         if (c.held & keycases::kNumLock) key.mod |= KMOD_NUM;
         std::optional<std::string_view> text;
         if (c.typed && !(c.held & keycases::kCtrl)) text = c.typed;
-        EXPECT_EQ(words(sdlhost::keystrokes_for_key(key, text).keys), c.expected) << c.what;
+        auto letters = hosts::decode_utf8(c.layout);
+        bool non_latin = hosts::non_latin_layout(std::u32string(letters.begin(), letters.end()));
+        EXPECT_EQ(words(sdlhost::keystrokes_for_key(key, text, non_latin).keys), c.expected) << c.what;
         // The same text arriving late, from an input method, gives the same.
         if (text && !p.named && !(c.held & (keycases::kAlt | keycases::kAltGr))) {
-            sdlhost::KeyResult early = sdlhost::keystrokes_for_key(key, std::nullopt);
+            sdlhost::KeyResult early = sdlhost::keystrokes_for_key(key, std::nullopt, non_latin);
             EXPECT_EQ(early.late_text, LateText::Use) << c.what;
             EXPECT_EQ(words(sdlhost::keystrokes_for_late_text(early.press, *text)), c.expected) << c.what << ", late";
         }

@@ -141,6 +141,21 @@ else
     fail "no window for the Russian layout: $(cat "$work/err.txt")"
 fi
 
+# --- Greek and Hebrew put signs the PC has on the Q key (; and /): on a
+# layout of another script every letter key goes by its place all the same.
+# The keys by their X key codes: Q is 24, U is 30.
+for layout in gr il; do
+    if start_toy; then
+        setxkbmap "$layout"
+        key space 24 30
+        end_status
+        if [ "$status" = 0 ]; then pass "Q U on the $layout layout ends it with 0"; else fail "Q U on $layout: status $status"; fi
+        setxkbmap us
+    else
+        fail "no window for the $layout layout: $(cat "$work/err.txt")"
+    fi
+done
+
 # --- dead keys: each layout's accents give the code page's letters (the
 # toy reads its own small compose table, not the locale's)
 if TIZZYMOP_KEY_LOG=$work/dead.log start_toy; then

@@ -30,6 +30,9 @@ const kKeys = [
   [{ code: 'Semicolon', key: 'ö' }, null, 0x94], [{ code: 'Digit2', key: 'é' }, null, 0x82],
   // A Russian layout: a letter the code page has not got gives its key's place.
   [{ code: 'KeyQ', key: 'й' }, 'q'], [{ code: 'KeyW', key: 'ц' }, 'w'],
+  // A Greek layout, told by its letters: every letter key gives its place,
+  // alpha (which the code page has) and the semicolon on the Q key too.
+  [{ code: 'KeyA', key: 'α' }, 'a'], [{ code: 'KeyQ', key: ';' }, 'q'],
   // A dead key and a media key type nothing; the next key comes through.
   [{ code: 'BracketLeft', key: 'Dead' }, null, null], [{ code: 'MediaPlayPause', key: 'MediaPlayPause' }, null, null],
   ['b', 'b'],

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,33 @@ struct KeyPress {
     std::optional<char32_t> letter;
     // What the key typed; empty for a dead key, or text that has not come (yet).
     std::vector<char32_t> typed;
+    // The layout in use types the letters of another script than Latin.
+    bool non_latin_layout = false;
+};
+
+// Which letters a character is, as far as choosing between a layout's
+// character and the key's place goes.
+enum class Script { Neither, Latin, Other };  // Neither: a sign, a digit, nothing
+Script script_of(char32_t ch);
+
+// Whether a layout is one of another script (Greek, Cyrillic, Hebrew,
+// Arabic ...): most of its letter keys type that script's letters. letters
+// holds what the keys A to Z (by their place on a US keyboard) type
+// unshifted, 0 where it is not known.
+bool non_latin_layout(std::u32string_view letters);
+
+// The layout in use as far as a host can tell it: read whole where the
+// system says it, else learnt from the letter keys seen, the latest word
+// winning, so a layout switched in the middle of play is followed.
+class LayoutGuess {
+public:
+    void read(std::u32string_view letters);
+    // A letter key (place 'a' to 'z') typed this with nothing held.
+    void saw(char place, char32_t typed);
+    bool non_latin() const { return non_latin_; }
+
+private:
+    bool non_latin_ = false;
 };
 
 std::vector<host::Keystroke> keystrokes_for_press(const KeyPress& press);

@@ -111,8 +111,9 @@ bool text_is_plain_char(std::string_view text, SDL_Keycode sym) {
     return c == lower || c == upper;
 }
 
-hosts::KeyPress press_of(const SDL_Keysym& key, std::optional<std::string_view> text) {
+hosts::KeyPress press_of(const SDL_Keysym& key, std::optional<std::string_view> text, bool non_latin_layout) {
     hosts::KeyPress press;
+    press.non_latin_layout = non_latin_layout;
     press.place.modifier = is_modifier(key.scancode);
     press.place.pad = pad_key(key.scancode);
     press.place.named = named_key(key.sym);
@@ -130,9 +131,9 @@ hosts::KeyPress press_of(const SDL_Keysym& key, std::optional<std::string_view> 
 
 }  // namespace
 
-KeyResult keystrokes_for_key(const SDL_Keysym& key, std::optional<std::string_view> text) {
+KeyResult keystrokes_for_key(const SDL_Keysym& key, std::optional<std::string_view> text, bool non_latin_layout) {
     KeyResult result;
-    hosts::KeyPress press = press_of(key, text);
+    hosts::KeyPress press = press_of(key, text, non_latin_layout);
     if (press.place.modifier) return result;  // Shift, Ctrl, Alt, Super alone type nothing
     result.late_text = LateText::Drop;
     if (press.place.pad || press.place.named) {

@@ -27,8 +27,9 @@ struct KeyResult {
 // the SDL_TEXTINPUT right after it typed, or nullopt when none followed: a
 // key that types text gives its keystroke from the text, so it is counted
 // once; Ctrl and Alt combinations and the keys that type nothing come from
-// the key itself.
-KeyResult keystrokes_for_key(const SDL_Keysym& key, std::optional<std::string_view> text);
+// the key itself. non_latin_layout: the layout in use when the key was
+// pressed types another script's letters (hosts/common/keymap.h).
+KeyResult keystrokes_for_key(const SDL_Keysym& key, std::optional<std::string_view> text, bool non_latin_layout);
 
 // The text that came late for a key whose KeyResult said LateText::Use.
 std::vector<host::Keystroke> keystrokes_for_late_text(const hosts::KeyPress& press, std::string_view utf8);

@@ -28,6 +28,7 @@
 #include "hosts/sdl/instance_lock.h"
 #include "hosts/sdl/key_log.h"
 #include "hosts/sdl/keymap.h"
+#include "hosts/sdl/layout_now.h"
 #include "hosts/sdl/null_egl.h"
 #include "hosts/sdl/window_identity.h"
 
@@ -139,7 +140,10 @@ struct SdlHost::Impl {
         if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT &&
             SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
             typed = next.text.text;
-        KeyResult r = keystrokes_for_key(key.keysym, typed ? std::optional<std::string_view>(*typed) : std::nullopt);
+        std::optional<std::string_view> text;
+        if (typed) text = *typed;
+        KeyResult r = keystrokes_for_key(
+            key.keysym, text, non_latin_layout_now(SDL_GetWindowFromID(key.windowID), key.keysym, text));
         add_keys(r.keys);
         if (r.late_text != LateText::Keep) {
             accept_late_text = r.late_text == LateText::Use;

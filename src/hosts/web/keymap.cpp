@@ -1,10 +1,10 @@
 #include "hosts/web/keymap.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "hosts/common/cp437.h"
-#include "hosts/common/keymap.h"
 #include "platform/bioskeys.h"
 
 namespace webhost {
@@ -77,16 +77,20 @@ std::optional<char> us_char_at(std::string_view code) {
     return std::nullopt;
 }
 
-// The one character a key types, or nullopt for "Shift", "Dead", "Unidentified" ...
-std::optional<char32_t> typed_char(std::string_view key) {
+// What a key types, or nothing for "Shift", "Dead", "Unidentified" ...: one
+// character, or several that are no key's name (Arabic lam alef).
+std::vector<char32_t> typed_text(std::string_view key) {
     auto cps = hosts::decode_utf8(key);
-    if (cps.size() != 1 || cps[0] < 0x20 || cps[0] == 0x7F || cps[0] == 0xFFFD) return std::nullopt;
-    return cps[0];
+    auto odd = [](char32_t c) { return c < 0x20 || c == 0x7F || c == 0xFFFD; };
+    if (cps.size() == 1 && !odd(cps[0])) return cps;
+    if (std::all_of(cps.begin(), cps.end(), [&](char32_t c) { return c >= 0x80 && !odd(c); })) return cps;
+    return {};
 }
 
 }  // namespace
 
-std::vector<host::Keystroke> keystrokes_for_key(std::string_view code, std::string_view key, int state) {
+std::vector<host::Keystroke> keystrokes_for_key(std::string_view code, std::string_view key, int state,
+                                                hosts::LayoutGuess& layout) {
     hosts::KeyPress press;
     press.place.named = named_key_at(code);
     press.place.pad = pad_key_at(code);
@@ -96,15 +100,21 @@ std::vector<host::Keystroke> keystrokes_for_key(std::string_view code, std::stri
     if (state & kStateAlt) press.modifiers |= platform::kAlt;
     press.alt_gr = state & kStateAltGraph;
     press.caps = state & kStateCapsLock;
-    std::optional<char32_t> ch = typed_char(key);
+    std::vector<char32_t> typed = typed_text(key);
+    std::optional<char32_t> ch;
+    if (typed.size() == 1) ch = typed[0];
     // The browser has already applied NumLock and Shift: a digit typed is a digit.
     press.digits = ch && *ch != '\r' && *ch != '\n';
     // The browser gives the layout's character with Ctrl held, so Ctrl takes it.
     press.letter = ch;
-    if (ch) press.typed = {*ch};
+    press.typed = typed;
+    // Learnt from plain keys only: a layout of another script may put Latin capitals on Shift (Hebrew).
+    if (ch && press.place.main && !press.alt_gr && press.modifiers == 0) layout.saw(*press.place.main, *ch);
+    press.non_latin_layout = layout.non_latin();
     // The page passes no lone modifiers, dead keys or media keys on: a key
     // that is none of ours and types nothing is one of them.
-    if (!press.place.pad && !press.place.named && !ch && !(press.modifiers & (platform::kCtrl | platform::kAlt)))
+    if (!press.place.pad && !press.place.named && typed.empty() &&
+        !(press.modifiers & (platform::kCtrl | platform::kAlt)))
         return {};
     return hosts::keystrokes_for_press(press);
 }

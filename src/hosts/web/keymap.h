@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/keymap.h"
 #include "platform/host.h"
 
 namespace webhost {
@@ -22,7 +23,9 @@ enum KeyState {
 // One keydown. code is KeyboardEvent.code, the key's position ("KeyA",
 // "Numpad7", "ArrowUp"); key is KeyboardEvent.key, what the layout types
 // there ("a", "é", "Home"). Named keys, the keypad and Alt combinations go
-// by position, as a DOS keyboard driver did; characters by the layout.
-std::vector<host::Keystroke> keystrokes_for_key(std::string_view code, std::string_view key, int state);
+// by position, as a DOS keyboard driver did; characters by the layout. The
+// layout as known so far learns from the key.
+std::vector<host::Keystroke> keystrokes_for_key(std::string_view code, std::string_view key, int state,
+                                                hosts::LayoutGuess& layout);
 
 }  // namespace webhost

@@ -284,11 +284,26 @@
     else timer = setTimeout(wake, Math.max(0, deadlineMs - performance.now()));
   });
 
+  // What the layout's keys A to Z type, where the browser tells it: read at
+  // the start and again at each key (a switch of layout comes with keys),
+  // handed to the program with the next key when it changed.
+  const kLetterCodes = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map((c) => `Key${c}`);
+  let layoutLetters = '';
+  let layoutNews = '';
+  function readLayout() {
+    navigator.keyboard?.getLayoutMap?.().then((map) => {
+      const letters = kLetterCodes.map((c) => [...(map.get(c) || ' ')][0]).join('');
+      if (letters.trim() && letters !== layoutLetters) layoutLetters = layoutNews = letters;
+    }, () => {});
+  }
+  readLayout();
+
   function onKeyDown(e) {
     // Every key is the toy's: no scrolling, no back, no find, no reload.
     e.preventDefault();
     e.stopImmediatePropagation();
     unlockAudio(e.code);
+    readLayout();
     if (kModifierCodes.has(e.code)) return;
     if (Tizzy.ended) {
       restart();
@@ -308,7 +323,8 @@
     Tizzy.lastKeyMs = e.timeStamp;
     const has = (m) => !!(e.getModifierState && e.getModifierState(m));
     queue.push({ code: e.code, key: e.key, shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey,
-      altGraph: has('AltGraph'), capsLock: has('CapsLock') });
+      altGraph: has('AltGraph'), capsLock: has('CapsLock'), letters: layoutNews });
+    layoutNews = '';
     if (wake) wake();
   }
   for (const type of ['keydown', 'keyup', 'keypress']) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "hosts/common/cp437.h"
 #include "hosts/common/host_rules.h"
 #include "hosts/common/layout.h"
 #include "hosts/common/render.h"
@@ -37,12 +38,15 @@ EM_JS(void, js_clock_start, (double* out), {
 });
 EM_ASYNC_JS(void, js_wait, (double deadline_ms), { await Tizzy.wait(deadline_ms); });
 EM_ASYNC_JS(void, js_park, (), { await new Promise(() => {}); });
-// held: Shift, Ctrl, Alt, AltGraph, CapsLock, each 0 or 1.
-EM_JS(int, js_next_key, (char* code, int code_size, char* key, int key_size, int* held), {
+// held: Shift, Ctrl, Alt, AltGraph, CapsLock, each 0 or 1. letters: what
+// the keys A to Z type on a layout read since the last key, else empty.
+EM_JS(int, js_next_key, (char* code, int code_size, char* key, int key_size, char* letters, int letters_size,
+                         int* held), {
     const e = Tizzy.takeKey();
     if (!e) return 0;
     stringToUTF8(e.code, code, code_size);
     stringToUTF8(e.key, key, key_size);
+    stringToUTF8(e.letters || "", letters, letters_size);
     [e.shift, e.ctrl, e.alt, e.altGraph, e.capsLock].forEach((on, i) => { HEAP32[(held >> 2) + i] = on ? 1 : 0; });
     return 1;
 });
@@ -124,14 +128,16 @@ public:
 
     bool next_input(host::Input& out) override {
         while (pending_.empty()) {
-            char code[32], key[32];
+            char code[32], key[32], letters[128];
             int held[5];
-            if (!js_next_key(code, sizeof code, key, sizeof key, held)) return false;
+            if (!js_next_key(code, sizeof code, key, sizeof key, letters, sizeof letters, held)) return false;
+            auto read = hosts::decode_utf8(letters);
+            if (read.size() == 26) layout_.read(std::u32string(read.begin(), read.end()));
             int state = 0;
             const int states[5] = {kStateShift, kStateCtrl, kStateAlt, kStateAltGraph, kStateCapsLock};
             for (int i = 0; i < 5; ++i)
                 if (held[i]) state |= states[i];
-            for (host::Keystroke k : keystrokes_for_key(code, key, state)) pending_.push_back(k);
+            for (host::Keystroke k : keystrokes_for_key(code, key, state, layout_)) pending_.push_back(k);
         }
         out = {host::Input::Kind::Key, pending_.front()};
         pending_.pop_front();
@@ -207,6 +213,7 @@ private:
     double start_ms_;
     host::ClockStart clock_;
     std::deque<host::Keystroke> pending_;
+    hosts::LayoutGuess layout_;
     hosts::Image last_;               // the picture the page shows, in play
     std::vector<std::uint8_t> rgba_;  // the same as the page takes it
     bool shown_ = false, graphics_ = false;
