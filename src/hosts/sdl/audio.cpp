@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "hosts/common/synth.h"
+#include "hosts/sdl/pulse_out.h"
 #include "hosts/sdl/tone_schedule.h"
 
 namespace sdlhost {
@@ -85,12 +87,56 @@ private:
     Fill fill_;
 };
 
+// The sound server's own stream first, when SDL would use that server too;
+// SDL's audio for good once no such server answers the first time.
+class ChosenDevice : public AudioDevice {
+public:
+    ChosenDevice() {
+        const char* driver = std::getenv("SDL_AUDIODRIVER");
+        std::string name = driver ? driver : "";
+        forced_ = name == "pulseaudio" || name == "pipewire";
+        if (name.empty() || forced_) pulse_ = make_pulse_device();
+    }
+
+    bool writes_ahead() const override { return pulse_ != nullptr; }
+
+    std::string open_ahead(int rate, float amplitude, Changes changes) override {
+        std::string why = pulse_->open_ahead(rate, amplitude, std::move(changes));
+        if (why.empty() || forced_ || tried_) {
+            tried_ = true;
+            return why;
+        }
+        pulse_.reset();
+        return "no sound server";
+    }
+
+    std::string open(int rate, int frames, Fill fill) override {
+        if (!sdl_) sdl_ = make_sdl_audio_device();
+        return sdl_->open(rate, frames, std::move(fill));
+    }
+
+    void close() override { (pulse_ ? pulse_ : sdl_)->close(); }
+    bool gone() override { return (pulse_ ? pulse_ : sdl_) && (pulse_ ? pulse_ : sdl_)->gone(); }
+    void poke() override {
+        if (pulse_) pulse_->poke();
+    }
+
+private:
+    bool forced_ = false;
+    bool tried_ = false;
+    std::unique_ptr<AudioDevice> pulse_, sdl_;
+};
+
 enum class Phase { Idle, Opening, Open, Closing };
 
 }  // namespace
 
 std::unique_ptr<AudioDevice> make_sdl_audio_device() {
     return std::make_unique<SdlAudioDevice>();
+}
+
+std::unique_ptr<AudioDevice> make_audio_device() {
+    return std::make_unique<ChosenDevice>();
 }
 
 // What the program's thread, the worker, the watchdog and the device's
@@ -126,6 +172,7 @@ struct SpeakerOut::Shared {
     std::int64_t late_before = 0;  // from devices already let go
     std::unique_ptr<hosts::SpeakerSynth> synth;
     std::unique_ptr<ToneSchedule> schedule;
+    AudioDevice* poke_device = nullptr;  // a device that writes ahead, while open
 
     void tell(const std::string& what) {  // mutex held
         if (say)
@@ -169,6 +216,33 @@ struct SpeakerOut::Shared {
         buffers.fetch_add(1);
     }
 
+    // For a device that writes ahead: the changes, and whether to hush.
+    bool take(std::vector<ToneChange>& to) {
+        last_fill_us.store(monotonic_us());
+        std::lock_guard lock(mutex);
+        to.insert(to.end(), incoming.begin(), incoming.end());
+        incoming.clear();
+        return hush.load();
+    }
+
+    void wrote(bool at_rest, std::int64_t late_now) {
+        late.store(late_before + late_now);
+        last_buffer_quiet.store(at_rest);
+        buffers.fetch_add(1);
+    }
+
+    std::string open_device(AudioDevice& device) {
+        std::string why;
+        if (device.writes_ahead()) {
+            why = device.open_ahead(kRate,
+                                    amplitude,
+                                    {[this](std::vector<ToneChange>& to) { return take(to); },
+                                     [this](bool at_rest, std::int64_t n) { wrote(at_rest, n); }});
+            if (device.writes_ahead()) return why;
+        }
+        return device.open(kRate, kFrames, [this](float* out, int n) { fill(out, n); });
+    }
+
     // Runs the device's whole life; only this thread calls it.
     void work(std::unique_ptr<AudioDevice> device) {
         std::unique_lock lock(mutex);
@@ -183,10 +257,14 @@ struct SpeakerOut::Shared {
                 last_fill_us.store(now);
                 set_phase(Phase::Opening);
                 lock.unlock();
-                std::string why = device->open(kRate, kFrames, [this](float* out, int n) { fill(out, n); });
+                std::string why = open_device(*device);
                 lock.lock();
                 want_device = false;
                 if (why.empty()) {
+                    if (device->writes_ahead()) {
+                        poke_device = device.get();
+                        if (!incoming.empty()) device->poke();
+                    }
                     last_fill_us.store(monotonic_us());
                     set_phase(Phase::Open);
                     if (lost) {
@@ -225,6 +303,7 @@ struct SpeakerOut::Shared {
             if (phase == Phase::Open && (drop_device || idle_due)) {
                 drop_device = false;
                 set_phase(Phase::Closing);
+                poke_device = nullptr;
                 lock.unlock();
                 device->close();
                 lock.lock();
@@ -250,8 +329,11 @@ struct SpeakerOut::Shared {
             unsigned before = buffers.load();
             hush.store(true);
             set_phase(Phase::Closing);
+            // One that writes ahead hushes itself as it closes.
+            bool wait = !device->writes_ahead();
+            poke_device = nullptr;
             lock.unlock();
-            for (int waited_ms = 0; waited_ms < 60; ++waited_ms) {
+            for (int waited_ms = 0; wait && waited_ms < 60; ++waited_ms) {
                 if (buffers.load() > before + 1 && last_buffer_quiet.load()) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -345,6 +427,7 @@ void SpeakerOut::set(double hz, std::int64_t at_us) {
     // With no stream to take them, changes would pile up.
     if (s.incoming.size() >= 4096) s.incoming.erase(s.incoming.begin(), s.incoming.begin() + 2048);
     s.incoming.push_back({at_us, hz});
+    if (s.poke_device) s.poke_device->poke();
     if (was_silent != (hz <= 0)) s.wake.notify_all();
 }
 

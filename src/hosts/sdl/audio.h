@@ -10,8 +10,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hosts/common/host_rules.h"
+#include "hosts/sdl/tone_schedule.h"
 
 namespace sdlhost {
 
@@ -30,9 +32,27 @@ public:
     // Whether the device was taken away under us (its server went away); it
     // may go on asking for samples that nobody hears. Never blocks.
     virtual bool gone() { return false; }
+
+    // A device that is handed its audio well ahead of when it is heard
+    // takes the changes themselves and renders them where they fall.
+    struct Changes {
+        // Moves the changes that came since the last call into to (and says
+        // the device is alive); true once the speaker is to fall silent.
+        std::function<bool(std::vector<ToneChange>& to)> take;
+        // After each write: whether the speaker is at rest, and the changes
+        // heard late so far.
+        std::function<void(bool at_rest, std::int64_t late)> wrote;
+    };
+    virtual bool writes_ahead() const { return false; }
+    virtual std::string open_ahead(int /*rate*/, float /*amplitude*/, Changes) { return "not supported"; }
+    // A change is waiting to be taken. Any thread; never blocks.
+    virtual void poke() {}
 };
 
 std::unique_ptr<AudioDevice> make_sdl_audio_device();
+// The sound server's own stream where one answers and SDL is not told to use
+// another driver; SDL's audio otherwise.
+std::unique_ptr<AudioDevice> make_audio_device();
 
 struct SpeakerTiming {
     std::int64_t idle_close_us = hosts::kIdleCloseUs;
@@ -53,7 +73,7 @@ public:
     using Say = std::function<void(const std::string&)>;
     // say reports that there is no sound, once; that it stopped, once each
     // time it does; and that it is back.
-    explicit SpeakerOut(std::function<std::unique_ptr<AudioDevice>()> make_device = make_sdl_audio_device, Say say = {},
+    explicit SpeakerOut(std::function<std::unique_ptr<AudioDevice>()> make_device = make_audio_device, Say say = {},
                         SpeakerTiming timing = {});
     ~SpeakerOut();
     SpeakerOut(const SpeakerOut&) = delete;

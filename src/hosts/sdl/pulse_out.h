@@ -1,0 +1,16 @@
+// The speaker as a stream of our own on a PulseAudio (or pipewire-pulse)
+// server: a fifth of a second is written ahead and a change rewrites what
+// the server still holds from the change on, so the server and the toy wake
+// a few dozen times a second instead of hundreds, and a change is heard
+// exactly one speaker delay after its stamp.
+#pragma once
+
+#include <memory>
+
+#include "hosts/sdl/audio.h"
+
+namespace sdlhost {
+
+std::unique_ptr<AudioDevice> make_pulse_device();
+
+}  // namespace sdlhost
