@@ -87,27 +87,25 @@ private:
     Fill fill_;
 };
 
-// The sound server's own stream first, when SDL would use that server too;
-// SDL's audio for good once no such server answers the first time.
+// The sound server's own stream first, when SDL would use that server too:
+// SDL's audio for good once the first try finds no PulseAudio server (or
+// PipeWire's). A server that answered once is waited for like SDL would.
 class ChosenDevice : public AudioDevice {
 public:
     ChosenDevice() {
         const char* driver = std::getenv("SDL_AUDIODRIVER");
-        std::string name = driver ? driver : "";
-        forced_ = name == "pulseaudio" || name == "pipewire";
-        if (name.empty() || forced_) pulse_ = make_pulse_device();
+        forced_ = driver && std::string(driver) == "pulseaudio";
+        if (!driver || !*driver || forced_) pulse_ = make_pulse_device();
     }
 
     bool writes_ahead() const override { return pulse_ != nullptr; }
 
     std::string open_ahead(int rate, float amplitude, Changes changes) override {
         std::string why = pulse_->open_ahead(rate, amplitude, std::move(changes));
-        if (why.empty() || forced_ || tried_) {
-            tried_ = true;
-            return why;
-        }
-        pulse_.reset();
-        return "no sound server";
+        bool first = !tried_;
+        tried_ = true;
+        if (why == kPipeWire || (!why.empty() && first && !forced_)) pulse_.reset();
+        return why;
     }
 
     std::string open(int rate, int frames, Fill fill) override {
@@ -115,13 +113,20 @@ public:
         return sdl_->open(rate, frames, std::move(fill));
     }
 
-    void close() override { (pulse_ ? pulse_ : sdl_)->close(); }
-    bool gone() override { return (pulse_ ? pulse_ : sdl_) && (pulse_ ? pulse_ : sdl_)->gone(); }
+    void close() override {
+        if (AudioDevice* d = used()) d->close();
+    }
+    bool gone() override {
+        AudioDevice* d = used();
+        return d && d->gone();
+    }
     void poke() override {
         if (pulse_) pulse_->poke();
     }
 
 private:
+    AudioDevice* used() { return pulse_ ? pulse_.get() : sdl_.get(); }
+
     bool forced_ = false;
     bool tried_ = false;
     std::unique_ptr<AudioDevice> pulse_, sdl_;

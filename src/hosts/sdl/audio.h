@@ -43,6 +43,7 @@ public:
         // heard late so far.
         std::function<void(bool at_rest, std::int64_t late)> wrote;
     };
+    // May turn false in open_ahead: open() is then the way.
     virtual bool writes_ahead() const { return false; }
     virtual std::string open_ahead(int /*rate*/, float /*amplitude*/, Changes) { return "not supported"; }
     // A change is waiting to be taken. Any thread; never blocks.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "hosts/common/host_rules.h"
@@ -35,6 +36,12 @@ constexpr std::int64_t kSilentUs = 1'000'000;
 // more than 0.05 %; a jump this large is a stream that stalled.
 constexpr double kFollow = 0.02, kMaxSkew = 0.0005;
 constexpr std::int64_t kJumpUs = 100'000;
+
+}  // namespace
+
+const char* const kPipeWire = "the sound server is PipeWire's";
+
+namespace {
 
 class PulseDevice : public AudioDevice {
 public:
@@ -66,7 +73,7 @@ public:
             return fail("no PulseAudio thread");
         }
         // A server that takes the connection and never answers gives up.
-        timed_out_ = false;
+        timed_out_ = asked_name_ = false;
         pa_time_event* timeout =
             pa_context_rttime_new(context_, pa_rtclock_now() + kConnectUs, &PulseDevice::on_timeout, this);
         std::string why = wait_ready();
@@ -138,7 +145,17 @@ private:
             if (timed_out_) return "the sound server does not answer";
             pa_context_state_t cs = pa_context_get_state(context_);
             if (!PA_CONTEXT_IS_GOOD(cs)) return pa_strerror(pa_context_errno(context_));
-            if (cs == PA_CONTEXT_READY && !stream_ && !start_stream()) return pa_strerror(pa_context_errno(context_));
+            if (cs == PA_CONTEXT_READY && !asked_name_) {
+                asked_name_ = true;
+                server_name_.reset();
+                pa_operation* op = pa_context_get_server_info(context_, &PulseDevice::on_server_info, this);
+                if (op) pa_operation_unref(op);
+            }
+            // PipeWire's server cannot take back what its graph has read, a
+            // whole quantum ahead: it gets SDL's stream instead.
+            if (server_name_ && server_name_->find("PipeWire") != std::string::npos) return kPipeWire;
+            if (cs == PA_CONTEXT_READY && server_name_ && !stream_ && !start_stream())
+                return pa_strerror(pa_context_errno(context_));
             if (stream_) {
                 pa_stream_state_t ss = pa_stream_get_state(stream_);
                 if (!PA_STREAM_IS_GOOD(ss)) return pa_strerror(pa_context_errno(context_));
@@ -259,6 +276,11 @@ private:
     }
     static void on_context_state(pa_context*, void* self) { state_changed(self); }
     static void on_stream_state(pa_stream*, void* self) { state_changed(self); }
+    static void on_server_info(pa_context*, const pa_server_info* info, void* self) {
+        auto* d = static_cast<PulseDevice*>(self);
+        d->server_name_ = info && info->server_name ? info->server_name : "";
+        pa_threaded_mainloop_signal(d->loop_, 0);
+    }
     static void on_timeout(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
         auto* d = static_cast<PulseDevice*>(self);
         d->timed_out_ = true;
@@ -289,6 +311,8 @@ private:
     pa_io_event* poke_event_ = nullptr;
     int poke_fd_ = -1;
     bool timed_out_ = false;
+    bool asked_name_ = false;
+    std::optional<std::string> server_name_;
     std::atomic<bool> gone_{false};
     std::atomic<bool> open_{false};
     std::atomic<std::int64_t> heard_from_us_{0};  // the server's last word
