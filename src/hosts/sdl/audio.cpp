@@ -421,7 +421,6 @@ void SpeakerOut::set(double hz, std::int64_t at_us) {
     Shared& s = *shared_;
     std::lock_guard lock(s.mutex);
     if (s.unavailable) return;
-    bool was_silent = s.silent_since_us >= 0;
     s.silent_since_us = hz > 0 ? -1 : at_us;
     if (s.phase == Phase::Idle || s.phase == Phase::Closing) {
         if (hz <= 0) return;  // at rest already
@@ -432,8 +431,9 @@ void SpeakerOut::set(double hz, std::int64_t at_us) {
     // With no stream to take them, changes would pile up.
     if (s.incoming.size() >= 4096) s.incoming.erase(s.incoming.begin(), s.incoming.begin() + 2048);
     s.incoming.push_back({at_us, hz});
+    // The worker sees a rest begin at its next look, soon enough for a
+    // close five seconds on; waking it for every note would cost more.
     if (s.poke_device) s.poke_device->poke();
-    if (was_silent != (hz <= 0)) s.wake.notify_all();
 }
 
 bool SpeakerOut::close(std::int64_t patience_us) {
