@@ -126,6 +126,29 @@ for run in "stop sigterm" "stop keys" "stop close" "kill close"; do
     stop_pulse
 done
 
+# With no driver named, the toy plays through a stream of its own that the
+# server holds a good part of a second ahead of the ear, so that neither
+# wakes often; SDL's holds 10 ms.
+if start_pulse && launch_toy 15 env -u SDL_AUDIODRIVER PULSE_SERVER="unix:$work/pulse/socket" "$toy"; then
+    sleep 0.5
+    key space
+    key a s d
+    sleep 1
+    ahead_us=$(PULSE_SERVER=unix:$work/pulse/socket timeout 5 pactl list sink-inputs 2>/dev/null |
+        awk '/Buffer Latency:/ { print $3; exit }')
+    if [ "${ahead_us:-0}" -ge 100000 ]; then
+        pass "own stream: the server holds ${ahead_us} us ahead"
+    else
+        fail "own stream: the server holds ${ahead_us:-no stream} us ahead, not 100000 or more"
+    fi
+    key q u
+    end_status
+    if [ "$status" = 0 ] && [ ! -s "$work/err.txt" ]; then pass "own stream: ends with 0 and says nothing"; else fail "own stream: status $status, said: $(cat "$work/err.txt")"; fi
+else
+    fail "own stream: no server or no window: $(cat "$work/err.txt")"
+fi
+stop_pulse
+
 # The server is killed and a new one starts on the same socket: every note
 # after that is heard, and each change is said once.
 if start_pulse && start_toy; then
