@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The toy in a real window under Xvfb: what it shows, that keys reach it,
 # and every way it can end.
-# Usage: window_test.sh TIZZYMOP [WM_CLOSE_HELPER [GRAB_PROBE]]
+# Usage: window_test.sh TIZZYMOP [WM_CLOSE_HELPER [GRAB_PROBE [GROUP_KEYS]]]
 set -u
 
 toy=${1:?usage: window_test.sh TIZZYMOP [WM_CLOSE_HELPER]}
 wm_close=${2:-}
 grab_probe=${3:-}
+group_keys=${4:-}
 # shellcheck source=../harness.sh
 . "$(dirname "$0")/../harness.sh"
 start_xvfb 1024x768 "$work/xvfb.log" || exit 1
@@ -155,6 +156,32 @@ for layout in gr il; do
         fail "no window for the $layout layout: $(cat "$work/err.txt")"
     fi
 done
+
+# --- a layout switched in play, followed from the first key after the
+# switch both ways: Greek to French, where the M key types a comma, and US
+# to Greek, where Q U end it. (SDL does not follow an XKB group switch.)
+if [ -n "$group_keys" ]; then
+    if TIZZYMOP_KEY_LOG=$work/switch.log start_toy; then
+        sleep 0.5
+        setxkbmap -layout gr,fr
+        "$group_keys" "$window" 0 65
+        : >"$work/switch.log"
+        "$group_keys" "$window" 1 58
+        sleep 0.3
+        if grep -Eq " typed 0x332c$" "$work/switch.log"; then
+            pass "switched from Greek to French, the M key types French's comma"
+        else
+            fail "gr,fr switched, the M key typed: $(grep typed "$work/switch.log" | tr '\n' ' ')"
+        fi
+        setxkbmap -layout us,gr
+        "$group_keys" "$window" 1 24 30
+        end_status
+        if [ "$status" = 0 ]; then pass "switched from US to Greek, Q U end it with 0"; else fail "us,gr switched, Q U: status $status"; fi
+        setxkbmap us
+    else
+        fail "no window for the switch of layout: $(cat "$work/err.txt")"
+    fi
+fi
 
 # --- dead keys: each layout's accents give the code page's letters (the
 # toy reads its own small compose table, not the locale's)
