@@ -92,7 +92,7 @@ std::vector<host::Keystroke> keystrokes_for_press(const KeyPress& press) {
     }
     if (mods & kCtrl) {
         // Ctrl picks the control code of the letter the layout puts there;
-        // a layout of other letters has the Latin one at that position.
+        // on a layout of another script, of the Latin letter at that place.
         auto c = press.non_latin_layout && letter_place(place) ? place.main : ascii(press.letter);
         if (!c) c = place.main;
         if (c) push(out, platform::bios_char_key(static_cast<unsigned char>(*c), mods));
