@@ -81,6 +81,8 @@ struct SdlHost::Impl {
     host::Screen text;  // cells point into text_cells
     std::vector<std::uint16_t> text_cells;
     bool cursor_drawn = false;
+    // shown, exposed, resized: one picture for all that came at once
+    bool redraw_due = false;
 
     std::int64_t now() const { return monotonic_us() - start_us; }
     bool showing_text() const { return shown && !graphics; }
@@ -160,7 +162,7 @@ struct SdlHost::Impl {
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SHOWN: display.redraw(); break;
+            case SDL_WINDOWEVENT_SHOWN: redraw_due = true; break;
             case SDL_WINDOWEVENT_FOCUS_GAINED: display.regrab(); break;
             default: break;
         }
@@ -190,8 +192,8 @@ struct SdlHost::Impl {
             case SDL_TEXTINPUT:
                 if (accept_late_text) add_keys(keystrokes_for_late_text(late_press, e.text.text));
                 break;
-            case SDL_RENDER_TARGETS_RESET: display.redraw(); break;
-            case SDL_RENDER_DEVICE_RESET: display.redraw(); break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET: redraw_due = true; break;
             case SDL_AUDIODEVICEREMOVED:
                 if (!e.adevice.iscapture) sound.device_removed();
                 break;
@@ -210,6 +212,10 @@ struct SdlHost::Impl {
         last_pump_us = now();
         SDL_Event e;
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) handle(e);
+        if (redraw_due) {
+            redraw_due = false;
+            display.redraw();
+        }
         focus.act_if_due(monotonic_us());
         if (int w, h; focus.screen_resized(w, h)) display.follow_screen(w, h);
         blink();
