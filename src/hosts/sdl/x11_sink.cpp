@@ -111,9 +111,26 @@ public:
         const int x = out.x - d.x, y = out.y - d.y;
         const Rect part{
             x / by_x_, y / by_y_, (x + out.w - 1) / by_x_ - x / by_x_ + 1, (y + out.h - 1) / by_y_ - y / by_y_ + 1};
-        send(part_, src, part, pixmap_);
-        XRenderComposite(
-            display_, PictOpSrc, pixmap_picture_, None, window_picture_, x, y, 0, 0, out.x, out.y, out.w, out.h);
+        // A band at a time, each shown as soon as it is there.
+        const int rows = std::max(1, static_cast<int>(kStripBytes / 2 / (static_cast<std::size_t>(part.w) * 4)));
+        for (int top = part.y; top < part.y + part.h; top += rows) {
+            const int bottom = std::min(top + rows, part.y + part.h);
+            send(part_, src, {part.x, top, part.w, bottom - top}, pixmap_);
+            const int from = std::max(y, top * by_y_), to = std::min(y + out.h, bottom * by_y_);
+            XRenderComposite(display_,
+                             PictOpSrc,
+                             pixmap_picture_,
+                             None,
+                             window_picture_,
+                             x,
+                             from,
+                             0,
+                             0,
+                             out.x,
+                             d.y + from,
+                             static_cast<unsigned>(out.w),
+                             static_cast<unsigned>(to - from));
+        }
     }
 
     void clear(const std::vector<Rect>& rects) override {
