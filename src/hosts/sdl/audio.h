@@ -2,8 +2,8 @@
 // time and is heard one fixed delay after it. Every call into the sound
 // device is made on a worker thread: a sound server that stops answering
 // holds up that thread and costs the sound, never the toy. The device is let
-// go after five seconds of rest (an open stream wakes the process 100 times
-// a second) and taken again for the next note.
+// go after five seconds of rest (an open stream wakes the process and the
+// sound server many times a second) and taken again for the next note.
 #pragma once
 
 #include <cstdint>
