@@ -57,35 +57,57 @@ for (let i = 0; i < 100; i++) {
 }
 console.log(`key to frame: ${median(lags).toFixed(1)} ms median, ${Math.max(...lags).toFixed(1)} ms worst (100 keys, 1280 x 800)`);
 
-// Chromium's own CPU (every process of it, all children of this one) over 10 s while the toy waits.
+// Chromium's own CPU (every process of it, all children of this one) over 10 s while the toy waits,
+// by the process's kind (the page's renderer, the GPU process that composites, the browser).
 const pid = process.pid;
 function cpuSeconds() {
   const tick = 100;  // USER_HZ
-  let sum = 0;
   const children = new Map();
   for (const d of readdirSync('/proc').filter((x) => /^\d+$/.test(x))) {
     try {
       const stat = readFileSync(`/proc/${d}/stat`, 'utf8');
       const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      children.set(Number(d), { ppid: Number(f[1]), cpu: (Number(f[11]) + Number(f[12])) / tick });
+      const kind = readFileSync(`/proc/${d}/cmdline`, 'utf8').match(/--type=([a-z-]+)/)?.[1] ?? 'browser';
+      children.set(Number(d), { ppid: Number(f[1]), cpu: (Number(f[11]) + Number(f[12])) / tick, kind });
     } catch { /* gone */ }
   }
   const inTree = (p) => { for (let q = p; q > 1; q = children.get(q)?.ppid ?? 0) if (q === pid) return true; return false; };
-  for (const [p, c] of children) if (p !== pid && inTree(p)) sum += c.cpu;
-  return sum;
+  const sums = { all: 0 };
+  for (const [p, c] of children) {
+    if (p === pid || !inTree(p)) continue;
+    sums.all += c.cpu;
+    sums[c.kind] = (sums[c.kind] || 0) + c.cpu;
+  }
+  return sums;
 }
 async function idleCpu(what, settleMs) {
   await new Promise((r) => setTimeout(r, settleMs));
   const before = cpuSeconds();
   await new Promise((r) => setTimeout(r, 10_000));
-  const used = cpuSeconds() - before;
-  console.log(`CPU while waiting for a key, ${what}: ${(used / 10 * 100).toFixed(2)} % of a core (10 s)`);
+  const after = cpuSeconds();
+  const pc = (k) => ((after[k] - (before[k] || 0)) / 10 * 100).toFixed(2);
+  const parts = ['renderer', 'gpu-process', 'browser'].filter((k) => k in after).map((k) => `${k} ${pc(k)}`);
+  console.log(`CPU while waiting for a key, ${what}: ${pc('all')} % of a core (10 s; ${parts.join(', ')})`);
 }
 // The sound stream is let go after 5 s at rest.
 await idleCpu('in play, sound on, after the stream has rested', 6000);
 await page.goto(url);
 await waiting(0);
+const blinkMs = await page.evaluate(() => Tizzy.blinkMs);
 await idleCpu('on the intro (blinking cursor), sound not yet unlocked', 1000);
+// Chromium's floor for a blink: a bare page that only shows and hides a
+// cursor-sized box at the same period, each change a frame as the toy's is.
+await page.setContent(`<body style="margin:0;background:#000"><div id="c"
+  style="position:fixed;left:300px;top:300px;width:16px;height:4px;background:#aaa"></div></body>`);
+await page.evaluate((ms) => {
+  const box = document.getElementById('c');
+  (function blink() {
+    const t = performance.now(), phase = Math.floor(t / ms);
+    box.style.visibility = phase % 2 === 0 ? 'visible' : 'hidden';
+    setTimeout(blink, (phase + 1) * ms - t);
+  })();
+}, blinkMs);
+await idleCpu(`a bare page blinking a box every ${blinkMs} ms (Chromium's floor for a blink)`, 1000);
 
 await browser.close();
 server.close();

@@ -6,7 +6,10 @@
   const params = new URLSearchParams(location.search);
   const $ = (id) => document.getElementById(id);
   const screenCanvas = $('screen');
-  const screenCtx = screenCanvas.getContext('2d', { alpha: false });
+  // Desynchronized: a drawing goes to the compositor by itself, not with the
+  // page's next frame, so a key's balloon is seen sooner, and a blink's frame
+  // does not copy the whole screen canvas again.
+  const screenCtx = screenCanvas.getContext('2d', { alpha: false, desynchronized: true });
 
   // What the page decides as the window does (the cursor's blink, how long
   // after the program's time of a pitch change it is heard, how long the
@@ -46,6 +49,7 @@
     const first = !rules;
     rules = given;
     Tizzy.speakerDelayMs = rules.speakerDelayMs;
+    Tizzy.blinkMs = rules.blinkMs;
     if (first && rules.volume !== null) audioReady = openAudio(rules.volume);
   };
 
