@@ -1,6 +1,7 @@
 // The web page's figures for the README, measured here in headless
 // Chromium: file sizes, navigation to first frame, key to frame, and the
-// CPU Chromium's processes spend while the toy waits for a key.
+// CPU Chromium's processes spend while the toy waits for a key, beside what
+// a bare page that only blinks a box costs it.
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -91,23 +92,31 @@ async function idleCpu(what, settleMs) {
 }
 // The sound stream is let go after 5 s at rest.
 await idleCpu('in play, sound on, after the stream has rested', 6000);
-await page.goto(url);
-await waiting(0);
-const blinkMs = await page.evaluate(() => Tizzy.blinkMs);
-await idleCpu('on the intro (blinking cursor), sound not yet unlocked', 1000);
-// Chromium's floor for a blink: a bare page that only shows and hides a
-// cursor-sized box at the same period, each change a frame as the toy's is.
-await page.setContent(`<body style="margin:0;background:#000"><div id="c"
-  style="position:fixed;left:300px;top:300px;width:16px;height:4px;background:#aaa"></div></body>`);
-await page.evaluate((ms) => {
-  const box = document.getElementById('c');
-  (function blink() {
-    const t = performance.now(), phase = Math.floor(t / ms);
-    box.style.visibility = phase % 2 === 0 ? 'visible' : 'hidden';
-    setTimeout(blink, (phase + 1) * ms - t);
-  })();
-}, blinkMs);
-await idleCpu(`a bare page blinking a box every ${blinkMs} ms (Chromium's floor for a blink)`, 1000);
+await page.close();
+// The intro on a fresh page, twice, each beside Chromium's floor for a blink:
+// a bare page that only shows and hides a cursor-sized box at the same
+// period, each change a frame as the toy's is.
+for (let round = 0; round < 2; round++) {
+  const intro = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await intro.goto(url);
+  await intro.waitForFunction(() => window.Tizzy && Tizzy.waitingForKey);
+  const blinkMs = await intro.evaluate(() => Tizzy.blinkMs);
+  await idleCpu('on the intro (blinking cursor), sound not yet unlocked', 3000);
+  await intro.close();
+  const bare = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await bare.setContent(`<body style="margin:0;background:#000"><div id="c"
+    style="position:fixed;left:300px;top:300px;width:16px;height:4px;background:#aaa"></div></body>`);
+  await bare.evaluate((ms) => {
+    const box = document.getElementById('c');
+    (function blink() {
+      const t = performance.now(), phase = Math.floor(t / ms);
+      box.style.visibility = phase % 2 === 0 ? 'visible' : 'hidden';
+      setTimeout(blink, (phase + 1) * ms - t);
+    })();
+  }, blinkMs);
+  await idleCpu(`a bare page blinking a box every ${blinkMs} ms (Chromium's floor for a blink)`, 3000);
+  await bare.close();
+}
 
 await browser.close();
 server.close();
