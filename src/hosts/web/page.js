@@ -114,6 +114,7 @@
     enlargeAll();
     paint();
     placeCursor();
+    blink();
   }
   window.addEventListener('resize', relayout);
 
@@ -146,11 +147,16 @@
     return l;
   }
 
-  // The lit cursor is a small canvas of its own over its cell, so that a
-  // blink is a change of visibility and not a repaint of the whole screen,
-  // which four times a second would be most of an idle page's work. It
-  // takes a little around the cell too, for the smoothing's reach.
+  // The cursor is a small canvas of its own over its cell, so that a blink
+  // is not a repaint of the whole screen, which four times a second would
+  // be most of an idle page's work. It takes a little around the cell too,
+  // for the smoothing's reach. Each blink draws the phase's copy into it,
+  // desynchronized: that frame goes to the compositor without one of the
+  // page's own (style, paint, commit), which showing and hiding would take,
+  // and costs Chromium less than half as much.
   const cursorCanvas = $('cursor');
+  const cursorCtx = cursorCanvas.getContext('2d', { alpha: false, desynchronized: true });
+  let cursorPhases = [];  // [lit, plain], each the size of cursorCanvas
 
   function placeCursor() {
     const r = picture && picture.cursorRect;
@@ -170,11 +176,21 @@
       left: dx0 / ratio + 'px', top: dy0 / ratio + 'px',
       width: (dx1 - dx0) / ratio + 'px', height: (dy1 - dy0) / ratio + 'px',
     });
-    const ctx = cursorCanvas.getContext('2d', { alpha: false });
+    const [lit, plain] = cursorPhases.length ? cursorPhases : [document.createElement('canvas'),
+      document.createElement('canvas')];
+    for (const c of [lit, plain]) {
+      c.width = dx1 - dx0;
+      c.height = dy1 - dy0;
+    }
+    const ctx = lit.getContext('2d', { alpha: false });
     ctx.imageSmoothingEnabled = true;
     ctx.imageSmoothingQuality = 'low';
     ctx.drawImage(frame, (dx0 - layout.x) * fx, (dy0 - layout.y) * fy, (dx1 - dx0) * fx, (dy1 - dy0) * fy,
       0, 0, dx1 - dx0, dy1 - dy0);
+    // The unlit phase is the screen's own pixels there.
+    plain.getContext('2d', { alpha: false }).drawImage(screenCanvas, dx0, dy0, dx1 - dx0, dy1 - dy0,
+      0, 0, dx1 - dx0, dy1 - dy0);
+    cursorPhases = [lit, plain];
   }
 
   function blink() {
@@ -186,7 +202,8 @@
     }
     const t = performance.now();
     const phase = Math.floor(t / rules.blinkMs);
-    cursorCanvas.style.visibility = phase % 2 === 0 ? 'visible' : 'hidden';
+    cursorCanvas.style.visibility = 'visible';
+    cursorCtx.drawImage(cursorPhases[phase % 2], 0, 0);
     blinkTimer = setTimeout(blink, (phase + 1) * rules.blinkMs - t);
   }
 
