@@ -7,8 +7,8 @@
   const $ = (id) => document.getElementById(id);
   const screenCanvas = $('screen');
   // Desynchronized: a drawing goes to the compositor by itself, not with the
-  // page's next frame, so a key's balloon is seen sooner, and a blink's frame
-  // does not copy the whole screen canvas again.
+  // page's next frame (whose commit would copy the whole canvas), so a key's
+  // balloon is seen sooner.
   const screenCtx = screenCanvas.getContext('2d', { alpha: false, desynchronized: true });
 
   // What the page decides as the window does (the cursor's blink, how long
