@@ -73,6 +73,8 @@ heard() {
              END { print notes + 0 " (at" at ")" }'
 }
 streams() { PULSE_SERVER=unix:$work/pulse/socket timeout 5 pactl list short sink-inputs 2>/dev/null | wc -l; }
+# shellcheck disable=SC2317 # wait_for runs it
+stream_open() { [ "$(streams)" = 1 ]; }
 
 start_toy() {
     launch_toy 15 env SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$work/pulse/socket" "$toy"
@@ -191,6 +193,7 @@ if start_pulse && start_toy; then
     sleep 0.5
     key space
     key a
+    wait_for 2 stream_open  # stopped with its note sounding
     kill -STOP "$toy_pid"
     sleep 6
     kill -CONT "$toy_pid"

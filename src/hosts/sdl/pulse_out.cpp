@@ -56,6 +56,7 @@ public:
         changes_ = std::move(changes);
         timeline_.emplace(rate, amplitude);
         base_us_.reset();
+        pumped_us_ = 0;
         late_ = 0;
         gone_.store(false);
         loop_ = pa_threaded_mainloop_new();
@@ -214,6 +215,17 @@ private:
     // Takes the changes and writes what the server should hold. Main loop locked.
     void pump() {
         if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
+        // An open stream is pumped at every request; a gap this long is the
+        // toy itself stopped, and the server's timing it holds is stale: place
+        // nothing until fresh timing comes (on_timing pumps then).
+        std::int64_t woke = monotonic_us();
+        bool slept = pumped_us_ != 0 && woke - pumped_us_ > kSilentUs;
+        pumped_us_ = woke;
+        if (slept) {
+            base_us_.reset();
+            if (pa_operation* op = pa_stream_update_timing_info(stream_, nullptr, nullptr)) pa_operation_unref(op);
+            return;
+        }
         std::vector<ToneChange> fresh;
         bool hush = changes_.take(fresh);
         for (const ToneChange& c : fresh) waiting_.push_back(c);
@@ -320,6 +332,7 @@ private:
     std::optional<ToneTimeline> timeline_;
     std::optional<double> base_us_;
     std::int64_t followed_at_us_ = 0;
+    std::int64_t pumped_us_ = 0;       // the last pump()
     std::vector<ToneChange> waiting_;  // taken before the stream's clock was known
     std::vector<float> buffer_;
     std::int64_t late_ = 0;
