@@ -13,11 +13,6 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-include(GNUInstallDirs)
-
-set(TIZZY_INSTALL_BINDIR "${CMAKE_INSTALL_BINDIR}"
-    CACHE STRING "Where the binary goes, under the prefix (the Debian package puts it in games)")
-
 find_program(TIZZY_RSVG_CONVERT rsvg-convert)
 if(NOT TIZZY_RSVG_CONVERT)
   message(FATAL_ERROR "The icons are drawn from data/tizzymop.svg with rsvg-convert: "
@@ -50,6 +45,10 @@ add_custom_target(tizzy_icons ALL DEPENDS ${tizzy_icon_files} "${tizzy_window_ic
 install(FILES "${tizzy_svg}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 
 install(TARGETS tizzymop RUNTIME DESTINATION "${TIZZY_INSTALL_BINDIR}")
+# The window and sound module, where the binary looks for it (CMakeLists.txt).
+if(TIZZY_SDL)
+  install(TARGETS tizzymop_sdl LIBRARY DESTINATION "${TIZZY_MODULE_INSTALL_DIR}")
+endif()
 install(FILES "${PROJECT_SOURCE_DIR}/data/tizzymop.6" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 install(FILES "${PROJECT_SOURCE_DIR}/data/org.tizzymop.tizzymop.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")

@@ -17,7 +17,7 @@
 #include "platform/run.h"
 
 #ifdef TIZZY_HAVE_SDL
-#include "hosts/sdl/sdl_host.h"
+#include "app/sdl_module.h"
 #endif
 
 namespace {
@@ -80,7 +80,7 @@ int run_window(const app::CommandLine& cl) {
                                             : sdlhost::Video::Auto;
     std::vector<std::string> args{platform::kProgramPath};
     args.insert(args.end(), cl.program_args.begin(), cl.program_args.end());
-    return sdlhost::run(options, [&](host::Host& host) {
+    return sdlmodule::run_sdl(options, [&](host::Host& host) {
         platform::MachineConfig config;
         config.adapter = cl.adapter;
         config.start_text_mode = cl.text_mode;

@@ -1,6 +1,7 @@
 // The sound device lives on a thread of its own, so a device that hangs
 // never holds up the caller; SDL's own device fills what it asked for.
 #include "hosts/sdl/audio.h"
+#include "hosts/sdl/sdl_audio.h"
 
 #include <gtest/gtest.h>
 

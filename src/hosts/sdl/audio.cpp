@@ -1,6 +1,5 @@
 #include "hosts/sdl/audio.h"
 
-#include <SDL.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -16,7 +15,6 @@
 #include <vector>
 
 #include "hosts/common/synth.h"
-#include "hosts/sdl/pulse_out.h"
 #include "hosts/sdl/tone_schedule.h"
 
 namespace sdlhost {
@@ -28,121 +26,9 @@ std::int64_t monotonic_us() {
 
 namespace {
 
-class SdlAudioDevice : public AudioDevice {
-public:
-    ~SdlAudioDevice() override {
-        close();
-        if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-
-    std::string open(int rate, int frames, Fill fill) override {
-        if (!initialised_) {
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
-            initialised_ = true;
-        }
-        fill_ = std::move(fill);
-        SDL_AudioSpec want{}, have{};
-        want.freq = rate;  // SDL converts if the card wants another rate
-        want.format = AUDIO_F32SYS;
-        want.channels = 1;
-        want.samples = static_cast<Uint16>(frames);
-        want.callback = &SdlAudioDevice::callback;
-        want.userdata = this;
-        // No changes allowed: SDL 2.26, left to pick its own buffer size
-        // (the dummy driver takes 256), asks the callback to fill more than it
-        // made room for. Held to ours, it buffers the difference itself.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device_ == 0) return SDL_GetError();
-        // Played at once: a device left paused fills the sound server with
-        // silence that every later note would wait behind.
-        SDL_PauseAudioDevice(device_, 0);
-        return {};
-    }
-
-    void close() override {
-        if (device_ == 0) return;
-        bool was_gone = gone();
-        SDL_CloseAudioDevice(device_);  // waits for the callback to finish
-        device_ = 0;
-        // SDL keeps one connection to the sound server for all devices: a
-        // server that went away and came back needs a new one.
-        if (was_gone && initialised_) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            initialised_ = false;
-        }
-    }
-
-    // SDL 2.26 goes on calling the callback of a device whose server went
-    // away, so only its status tells.
-    bool gone() override { return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
-
-private:
-    static void callback(void* self, Uint8* stream, int len) {
-        static_cast<SdlAudioDevice*>(self)->fill_(reinterpret_cast<float*>(stream),
-                                                  len / static_cast<int>(sizeof(float)));
-    }
-
-    bool initialised_ = false;
-    SDL_AudioDeviceID device_ = 0;
-    Fill fill_;
-};
-
-// The sound server's own stream first, when SDL would use that server too:
-// SDL's audio for good once the first try finds no PulseAudio server (or
-// PipeWire's). A server that answered once is waited for like SDL would.
-class ChosenDevice : public AudioDevice {
-public:
-    ChosenDevice() {
-        const char* driver = std::getenv("SDL_AUDIODRIVER");
-        forced_ = driver && std::string(driver) == "pulseaudio";
-        if (!driver || !*driver || forced_) pulse_ = make_pulse_device();
-    }
-
-    bool writes_ahead() const override { return pulse_ != nullptr; }
-
-    std::string open_ahead(int rate, float amplitude, Changes changes) override {
-        std::string why = pulse_->open_ahead(rate, amplitude, std::move(changes));
-        bool first = !tried_;
-        tried_ = true;
-        if (why == kPipeWire || (!why.empty() && first && !forced_)) pulse_.reset();
-        return why;
-    }
-
-    std::string open(int rate, int frames, Fill fill) override {
-        if (!sdl_) sdl_ = make_sdl_audio_device();
-        return sdl_->open(rate, frames, std::move(fill));
-    }
-
-    void close() override {
-        if (AudioDevice* d = used()) d->close();
-    }
-    bool gone() override {
-        AudioDevice* d = used();
-        return d && d->gone();
-    }
-    void poke() override {
-        if (pulse_) pulse_->poke();
-    }
-
-private:
-    AudioDevice* used() { return pulse_ ? pulse_.get() : sdl_.get(); }
-
-    bool forced_ = false;
-    bool tried_ = false;
-    std::unique_ptr<AudioDevice> pulse_, sdl_;
-};
-
 enum class Phase { Idle, Opening, Open, Closing };
 
 }  // namespace
-
-std::unique_ptr<AudioDevice> make_sdl_audio_device() {
-    return std::make_unique<SdlAudioDevice>();
-}
-
-std::unique_ptr<AudioDevice> make_audio_device() {
-    return std::make_unique<ChosenDevice>();
-}
 
 // What the program's thread, the worker, the watchdog and the device's
 // thread share. Nobody holds the mutex across a device call.
@@ -249,7 +135,8 @@ struct SpeakerOut::Shared {
     }
 
     // Runs the device's whole life; only this thread calls it.
-    void work(std::unique_ptr<AudioDevice> device) {
+    void work(const MakeAudioDevice& make_device) {
+        std::unique_ptr<AudioDevice> device = make_device();
         std::unique_lock lock(mutex);
         bool first = true;
         std::int64_t next_look_us = 0;
@@ -389,7 +276,7 @@ struct SpeakerOut::Shared {
     }
 };
 
-SpeakerOut::SpeakerOut(std::function<std::unique_ptr<AudioDevice>()> make_device, Say say, SpeakerTiming timing)
+SpeakerOut::SpeakerOut(MakeAudioDevice make_device, Say say, SpeakerTiming timing)
     : shared_(std::make_shared<Shared>()), make_device_(std::move(make_device)) {
     shared_->say = std::move(say);
     shared_->timing = timing;
@@ -411,7 +298,7 @@ void SpeakerOut::start(int volume) {
     for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD, SIGALRM, SIGWINCH}) sigaddset(&block, s);
     pthread_sigmask(SIG_BLOCK, &block, &old);
     std::shared_ptr<Shared> s = shared_;
-    std::thread([s, device = make_device_()]() mutable { s->work(std::move(device)); }).detach();
+    std::thread([s, make = make_device_] { s->work(make); }).detach();
     std::thread([s] { s->watch(); }).detach();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }

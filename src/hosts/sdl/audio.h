@@ -50,10 +50,7 @@ public:
     virtual void poke() {}
 };
 
-std::unique_ptr<AudioDevice> make_sdl_audio_device();
-// The sound server's own stream where one answers and SDL is not told to use
-// another driver; SDL's audio otherwise.
-std::unique_ptr<AudioDevice> make_audio_device();
+using MakeAudioDevice = std::function<std::unique_ptr<AudioDevice>()>;
 
 struct SpeakerTiming {
     std::int64_t idle_close_us = hosts::kIdleCloseUs;
@@ -74,8 +71,9 @@ public:
     using Say = std::function<void(const std::string&)>;
     // say reports that there is no sound, once; that it stopped, once each
     // time it does; and that it is back.
-    explicit SpeakerOut(std::function<std::unique_ptr<AudioDevice>()> make_device = make_audio_device, Say say = {},
-                        SpeakerTiming timing = {});
+    // make_device is called on the worker, once: finding the device may
+    // mean loading the sound libraries, which the window must not wait for.
+    explicit SpeakerOut(MakeAudioDevice make_device, Say say = {}, SpeakerTiming timing = {});
     ~SpeakerOut();
     SpeakerOut(const SpeakerOut&) = delete;
     SpeakerOut& operator=(const SpeakerOut&) = delete;
@@ -110,7 +108,7 @@ public:
 
 private:
     std::shared_ptr<Shared> shared_;
-    std::function<std::unique_ptr<AudioDevice>()> make_device_;
+    MakeAudioDevice make_device_;
     bool started_ = false;
     bool closed_ = false;
 };

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-// The calls SDL looks up in its EGL library, exported from the program
-// (null_egl.list): a display, one config and a window surface that are
-// never drawn to. The picture goes by wl_shm (wayland_sink.cpp).
+// The calls SDL looks up in its EGL library, exported from the module
+// (module.map), which the program loads globally: a display, one config and
+// a window surface that are never drawn to. The picture goes by wl_shm (wayland_sink.cpp).
 namespace {
 
 using Int = std::int32_t;
@@ -106,8 +106,9 @@ Bool eglReleaseThread() {
 namespace sdlhost {
 
 void use_null_egl() {
-    // An empty name opens the program itself (dlopen of ""), where the
-    // calls above are; SDL opens its GL library the same way first.
+    // An empty name opens the program itself (dlopen of ""), whose look-ups
+    // reach the globally loaded module and the calls above; SDL opens its GL
+    // library the same way first.
     if (std::getenv("SDL_VIDEO_EGL_DRIVER")) return;
     setenv("SDL_VIDEO_EGL_DRIVER", "", 1);
     setenv("SDL_VIDEO_GL_DRIVER", "", 0);  // a GL library the user named is loaded, and unused

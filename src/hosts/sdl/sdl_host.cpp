@@ -30,6 +30,7 @@
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/layout_now.h"
 #include "hosts/sdl/null_egl.h"
+#include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/window_identity.h"
 
 namespace sdlhost {
@@ -58,7 +59,7 @@ host::ClockStart local_clock_start() {
 
 struct SdlHost::Impl {
     Display display;
-    SpeakerOut sound;
+    SpeakerOut sound{make_audio_device};
     FocusGuard focus;
     KeyLog log;
     bool grab_after_super = false;
