@@ -21,10 +21,11 @@ test_cleanup() {
 version=$(sed -n 's/^project(tizzymop VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 arch=$(dpkg --print-architecture)
 
-# What the install rules promise, under the prefix; BINDIR and the man
-# page's name differ between the package and a plain install.
-promised() {  # promised BINDIR MAN_SUFFIX
+# What the install rules promise, under the prefix; BINDIR, LIBDIR and the
+# man page's name differ between the package and a plain install.
+promised() {  # promised BINDIR MAN_SUFFIX LIBDIR
     echo "$1/tizzymop"
+    echo "$3/tizzymop/tizzymop-sdl.so"
     echo "share/applications/tizzymop.desktop"
     echo "share/xsessions/tizzymop.desktop"
     echo "share/wayland-sessions/tizzymop.desktop"
@@ -68,6 +69,16 @@ check_tree() {
     if [ -z "$bad" ]; then pass "$where: hicolor icons are 16 to 256 px"; else fail "$where: icon sizes:$bad"; fi
 }
 
+# The installed binary starts, and finds its module where the install put
+# it: asked for a window with no display, it is SDL that says there is none.
+installed_runs() {  # installed_runs BINARY WHERE
+    local said
+    check "$2: tizzymop --version runs from where it is installed" \
+        sh -c "'$1' --version | grep -qx 'tizzymop $version .*'"
+    said=$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work" "$1" --windowed --mute 2>&1 >/dev/null)
+    check "$2: the installed module loads (said: $said)" grep -q "cannot open a display" <<<"$said"
+}
+
 # --- the package
 echo "building the package (DEB_BUILD_OPTIONS=$DEB_BUILD_OPTIONS)"
 debdir=$root/build-pkg/deb
@@ -92,7 +103,7 @@ check "lintian --fail-on error,warning" test "$status" = 0
 
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$work/deb-files"
 {
-    promised games .gz | sed 's|^|usr/|'
+    promised games .gz "lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)" | sed 's|^|usr/|'
     echo etc/tizzymop.conf
     echo usr/share/doc/tizzymop/copyright
     echo usr/share/doc/tizzymop/changelog.gz
@@ -140,6 +151,7 @@ done
 mkdir -p "$work/deb"
 dpkg-deb -x "$deb" "$work/deb"
 check_tree "$work/deb" /usr games package
+installed_runs "$work/deb/usr/games/tizzymop" package
 elf="$work/deb/usr/games/tizzymop"
 check "hardening: PIE, full RELRO, stack protector, fortified calls" sh -c "
     readelf -h '$elf' | grep -q 'DYN' &&
@@ -180,7 +192,7 @@ else
 fi
 (cd "$stage/usr/local" && find . -type f | sed 's|^\./||' | sort) >"$work/staged-files"
 {
-    promised bin ""
+    promised bin "" lib
     echo share/doc/tizzymop/examples/tizzymop.conf  # not in /etc: the prefix is not /usr
 } | sort >"$work/staged-promised"
 if diff "$work/staged-promised" "$work/staged-files" >"$work/staged-diff"; then
@@ -189,6 +201,7 @@ else
     fail "staged file list (< promised, > installed): $(cat "$work/staged-diff")"
 fi
 check_tree "$stage" /usr/local bin "cmake --install"
+installed_runs "$stage/usr/local/bin/tizzymop" "cmake --install"
 
 # Q U ends the installed toy with 0; the keys after it are left unread, so
 # it was Q U that ended it and not the end of the script.

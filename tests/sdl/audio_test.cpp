@@ -1,6 +1,7 @@
 // The sound device lives on a thread of its own, so a device that hangs
 // never holds up the caller; SDL's own device fills what it asked for.
 #include "hosts/sdl/audio.h"
+#include "app/sdl_module.h"
 #include "hosts/sdl/sdl_audio.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,40 @@ TEST(SpeakerOut, NoDeviceMeansSilenceAndOneWord) {
     EXPECT_EQ(world->opens, 1);
     ASSERT_EQ(world->said.size(), 1u);
     EXPECT_NE(world->said[0].find("no sound (no such card)"), std::string::npos);
+}
+
+// Finding the device may mean loading the sound libraries: that is the
+// worker's business, never the caller's.
+TEST(SpeakerOut, MakesItsDeviceOnTheWorker) {
+    auto world = std::make_shared<FakeWorld>();
+    std::atomic<std::thread::id> made_on{};
+    sdlhost::SpeakerOut out([&] {
+        made_on = std::this_thread::get_id();
+        return std::make_unique<FakeDevice>(world);
+    });
+    out.start(30);
+    ASSERT_TRUE(world->wait_for([&] { return world->opens == 1; }));
+    EXPECT_NE(made_on.load(), std::this_thread::get_id());
+    EXPECT_TRUE(out.close());
+}
+
+// This test program has no SDL module beside it, as a program whose module
+// went missing: the sound is off, said once, and nothing else breaks.
+TEST(SpeakerOut, WithoutTheModuleThereIsNoSoundAndOneWord) {
+    auto world = std::make_shared<FakeWorld>();
+    sdlhost::SpeakerOut out(sdlmodule::make_sound_device, [world](const std::string& what) {
+        std::lock_guard lock(world->mutex);
+        world->said.push_back(what);
+        world->changed.notify_all();
+    });
+    out.start(30);
+    ASSERT_TRUE(world->wait_for([&] { return world->said.size() == 1; }));
+    out.set(440, sdlhost::monotonic_us());
+    EXPECT_TRUE(out.close());
+    ASSERT_EQ(world->said.size(), 1u);
+    EXPECT_EQ(world->said[0].rfind("no sound (the sound module cannot be loaded: tizzymop-sdl.so is neither beside ", 0),
+              0u)
+        << world->said[0];
 }
 
 // A server that goes away and comes back: one word for each, and the first

@@ -15,6 +15,7 @@ desktop=$1 toy=$2 keys=$3 out=$4 entry=$5 cursor=$6
 stage=$(mktemp -d /tmp/tizzy-desktop.XXXXXX)
 trap 'rm -rf "$stage"' EXIT
 cp "$toy" "$stage/tizzymop"
+cp "$(dirname "$toy")/tizzymop-sdl.so" "$stage/"  # its window, beside it as in the build
 cp "$keys" "$cursor" "$entry" "$here/desktop_test.py" "$stage/"
 cp -r "$here/gnome-probe" "$stage/"
 mkdir "$stage/out"
