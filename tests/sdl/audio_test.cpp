@@ -162,8 +162,8 @@ TEST(SpeakerOut, WithoutTheModuleThereIsNoSoundAndOneWord) {
     out.set(440, sdlhost::monotonic_us());
     EXPECT_TRUE(out.close());
     ASSERT_EQ(world->said.size(), 1u);
-    EXPECT_EQ(world->said[0].rfind("no sound (the sound module cannot be loaded: tizzymop-sdl.so is neither beside ", 0),
-              0u)
+    EXPECT_EQ(
+        world->said[0].rfind("no sound (the sound module cannot be loaded: tizzymop-sdl.so is neither beside ", 0), 0u)
         << world->said[0];
 }
 

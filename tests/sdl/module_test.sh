@@ -69,7 +69,11 @@ said=$(cd "$work" && LD_LIBRARY_PATH=$work "$work/missing/tizzymop" --windowed -
 check "a module in the current folder is not loaded" grep -qF "without the SDL module" <<<"$said"
 
 # What needs no window needs no module.
-check "--version runs without the module" sh -c '"$1" --version >/dev/null' sh "$work/missing/tizzymop"
-check "a headless run needs no module" sh -c 'cd "$1" && "$1/missing/tizzymop" --headless --keys=QU >/dev/null' sh "$work"
+# shellcheck disable=SC2317 # called through check
+version_runs() { "$work/missing/tizzymop" --version >/dev/null; }
+# shellcheck disable=SC2317
+headless_runs() { (cd "$work" && "$work/missing/tizzymop" --headless --keys=QU >/dev/null); }
+check "--version runs without the module" version_runs
+check "a headless run needs no module" headless_runs
 
 finish
