@@ -1,5 +1,7 @@
 #include "hosts/sdl/key_log.h"
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <iostream>
 
@@ -27,23 +29,21 @@ void KeyLog::start(const std::string& facts) {
 }
 
 void KeyLog::key(const SDL_Keysym& key) {
+    if (file_) this->key(SDL_GetKeyName(key.sym), static_cast<int>(key.scancode), static_cast<unsigned>(key.mod));
+}
+
+void KeyLog::key(const char* name, int scancode, unsigned mod) {
     if (!file_) return;
-    std::fprintf(file_,
-                 "%lld key %s sc=%d mod=0x%x\n",
-                 static_cast<long long>(monotonic_us()),
-                 SDL_GetKeyName(key.sym),
-                 static_cast<int>(key.scancode),
-                 static_cast<unsigned>(key.mod));
+    std::fprintf(file_, "%lld key %s sc=%d mod=0x%x\n", static_cast<long long>(monotonic_us()), name, scancode, mod);
 }
 
 void KeyLog::window(const SDL_WindowEvent& w) {
+    if (file_) window(window_event_name(w.event), static_cast<int>(w.data1), static_cast<int>(w.data2));
+}
+
+void KeyLog::window(const char* event, int a, int b) {
     if (!file_) return;
-    std::fprintf(file_,
-                 "%lld window %s %d %d\n",
-                 static_cast<long long>(monotonic_us()),
-                 window_event_name(w.event),
-                 static_cast<int>(w.data1),
-                 static_cast<int>(w.data2));
+    std::fprintf(file_, "%lld window %s %d %d\n", static_cast<long long>(monotonic_us()), event, a, b);
 }
 
 void KeyLog::picture(const char* what, const Rect& r, std::int64_t took_us) {
@@ -63,7 +63,7 @@ void KeyLog::note(const std::string& what) {
     if (file_) std::fprintf(file_, "%lld %s\n", static_cast<long long>(monotonic_us()), what.c_str());
 }
 
-const char* window_event_name(Uint8 event) {
+const char* window_event_name(std::uint8_t event) {
     switch (event) {
         case SDL_WINDOWEVENT_SHOWN: return "shown";
         case SDL_WINDOWEVENT_HIDDEN: return "hidden";

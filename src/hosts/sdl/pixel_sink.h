@@ -1,8 +1,7 @@
-// Where the window's scaled pixels go: an X11 window through shared memory,
-// shared-memory buffers on a Wayland surface, or SDL's window surface.
+// Where the window's scaled pixels go: an X11 window through shared memory
+// (x11_sink.h), shared-memory buffers on a Wayland surface, or SDL's window
+// surface.
 #pragma once
-
-#include <SDL.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +9,8 @@
 #include <vector>
 
 #include "hosts/sdl/scaler.h"
+
+struct SDL_Window;
 
 namespace sdlhost {
 
@@ -34,18 +35,10 @@ public:
     virtual void finish() = 0;
 };
 
-// X11 through shared memory (a plain image where the server is not on this
-// machine); null where the window is not an X11 one or its visual will not
-// do. Names the way taken in path: "x11-shm" or "x11".
-std::unique_ptr<PixelSink> make_x11_sink(SDL_Window* window, const char*& path);
 // Native Wayland through shared-memory buffers on SDL's surface ("wayland-shm");
 // null where the window is not a Wayland one or the compositor has no wl_shm.
 std::unique_ptr<PixelSink> make_wayland_sink(SDL_Window* window);
 // SDL's own window surface; null when SDL gives none.
 std::unique_ptr<PixelSink> make_surface_sink(SDL_Window* window);
-
-// Whether a window manager runs on the X display of this (X11) window,
-// asked on SDL's own connection.
-bool window_manager_running(SDL_Window* window);
 
 }  // namespace sdlhost

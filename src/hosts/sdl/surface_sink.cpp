@@ -1,3 +1,5 @@
+#include <SDL.h>
+
 #include <algorithm>
 
 #include "hosts/sdl/pixel_sink.h"

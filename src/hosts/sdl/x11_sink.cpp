@@ -1,4 +1,3 @@
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -10,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hosts/sdl/pixel_sink.h"
+#include "hosts/sdl/x11_sink.h"
 
 namespace sdlhost {
 
@@ -47,8 +46,9 @@ struct XErrorTrap {
 
 // Whether a window manager runs on this X display: it names its own check
 // window on the root, and that window names itself.
-bool window_manager_running(::Display* d) {
-    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+}  // namespace
+
+bool window_manager_running(::Display* d, Atom check) {
     if (check == None) return false;
     auto window_in = [&](Window w) -> Window {
         Atom type = None;
@@ -68,27 +68,15 @@ bool window_manager_running(::Display* d) {
     return !trap.failed(true) && w != None && self == w;
 }
 
-}  // namespace
-
-bool window_manager_running(SDL_Window* window) {
-    SDL_SysWMinfo wm;
-    SDL_VERSION(&wm.version);
-    // cannot tell: let SDL ask for full screen
-    if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return true;
-    return window_manager_running(wm.info.x11.display);
-}
-
 namespace {
 
-// X11: the scaled pixels go to SDL's window through a shared-memory strip
+// X11: the scaled pixels go to the window through a shared-memory strip
 // (a plain image where the server is not on this machine).
 class XSink final : public PixelSink {
 public:
-    static std::unique_ptr<XSink> make(SDL_Window* window) {
-        SDL_SysWMinfo wm;
-        SDL_VERSION(&wm.version);
-        if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return nullptr;
-        auto sink = std::unique_ptr<XSink>(new XSink(window, wm.info.x11.display, wm.info.x11.window));
+    static std::unique_ptr<XSink> make(::Display* display, Window xwindow, WindowSize size) {
+        if (!display || !xwindow || !size) return nullptr;
+        auto sink = std::unique_ptr<XSink>(new XSink(display, xwindow, std::move(size)));
         if (!sink->usable()) return nullptr;
         return sink;
     }
@@ -101,7 +89,7 @@ public:
 
     const char* path() const { return shm_ok_ ? "x11-shm" : "x11"; }
 
-    void size(int& w, int& h) override { SDL_GetWindowSize(window_, &w, &h); }
+    void size(int& w, int& h) override { window_size_(w, h); }
 
     void put(Scaler& scaler, const Source& src, const Rect& out) override {
         if (out.w <= 0 || out.h <= 0) return;
@@ -249,8 +237,8 @@ private:
         pixmap_ = 0;
     }
 
-    XSink(SDL_Window* window, ::Display* display, Window xwindow)
-        : window_(window), display_(display), xwindow_(xwindow) {
+    XSink(::Display* display, Window xwindow, WindowSize size)
+        : window_size_(std::move(size)), display_(display), xwindow_(xwindow) {
         XWindowAttributes a{};
         if (!XGetWindowAttributes(display_, xwindow_, &a)) return;
         visual_ = a.visual;
@@ -286,8 +274,8 @@ private:
     bool strip(int w) {
         if (image_ && image_->width >= w) return true;
         drop_image();
-        int full_h = 0;
-        SDL_GetWindowSize(window_, nullptr, &full_h);
+        int full_w = 0, full_h = 0;
+        window_size_(full_w, full_h);
         rows_ =
             std::clamp(static_cast<int>(kStripBytes / 2 / (static_cast<std::size_t>(w) * 4)), 1, std::max(1, full_h));
         if (shm_ok_ && make_shm_image(w)) return true;
@@ -366,7 +354,7 @@ private:
         heap_.shrink_to_fit();
     }
 
-    SDL_Window* window_;
+    WindowSize window_size_;
     ::Display* display_;
     Window xwindow_;
     Visual* visual_ = nullptr;
@@ -395,8 +383,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PixelSink> make_x11_sink(SDL_Window* window, const char*& path) {
-    auto sink = XSink::make(window);
+std::unique_ptr<PixelSink> make_x11_sink(::Display* display, unsigned long window, WindowSize size,
+                                         const char*& path) {
+    auto sink = XSink::make(display, window, std::move(size));
     if (sink) path = sink->path();
     return sink;
 }
