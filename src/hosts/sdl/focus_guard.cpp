@@ -1,264 +1,71 @@
 #include "hosts/sdl/focus_guard.h"
 
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
 
-#include <algorithm>
-#include <vector>
-
-#include "hosts/sdl/xwayland_grab.h"
+#include "hosts/sdl/x_focus_guard.h"
 
 namespace sdlhost {
 
-namespace {
+FocusGuard::FocusGuard() : guard_(std::make_unique<XFocusGuard>()) {}
 
-constexpr std::int64_t kFirstBackoffUs = 20'000, kMostBackoffUs = 1'000'000;
-
-int ignore_error(Display*, XErrorEvent*) {
-    return 0;
+bool FocusGuard::screen_resized(int& w, int& h) {
+    return guard_->screen_resized(w, h);
 }
 
-struct Box {
-    int x, y, w, h;
-};
-
-bool overlap(const Box& a, const Box& b) {
-    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+std::int64_t FocusGuard::due_us() const {
+    return guard_->due_us();
 }
 
-// The root's child that holds the window: the window manager's frame, or
-// the window itself.
-Window top_level(Display* d, Window w) {
-    for (;;) {
-        Window root, parent, *kids = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return None;
-        if (kids) XFree(kids);
-        if (parent == root || parent == None) return w;
-        w = parent;
-    }
+void FocusGuard::act_if_due(std::int64_t now_us) {
+    guard_->act_if_due(now_us);
 }
-
-}  // namespace
 
 FocusGuard::~FocusGuard() {
-    if (enabled_ || screen_) SDL_SetEventFilter(nullptr, nullptr);
+    if (guard_->wanted_at_all()) SDL_SetEventFilter(nullptr, nullptr);
 }
 
 void FocusGuard::enable(bool on, bool screen) {
-    enabled_ = on;
-    screen_ = screen;
-    if (on || screen) SDL_SetEventFilter(&FocusGuard::filter, this);
+    guard_->enable(on, screen);
+    if (guard_->wanted_at_all()) SDL_SetEventFilter(&FocusGuard::filter, this);
 }
 
-bool FocusGuard::screen_resized(int& w, int& h) {
-    if (!resized_) return false;
-    resized_ = false;
-    w = screen_w_, h = screen_h_;
-    return true;
+const XEvent* FocusGuard::x_event(const SDL_Event& e) {
+    if (e.type != SDL_SYSWMEVENT || !e.syswm.msg || e.syswm.msg->subsystem != SDL_SYSWM_X11) return nullptr;
+    return &e.syswm.msg->msg.x11.event;
 }
 
 // Of X's own events only those the guard acts on may wake the program:
 // with every X event queued, a waved mouse would.
 int FocusGuard::filter(void* self, SDL_Event* e) {
-    return e->type != SDL_SYSWMEVENT || static_cast<FocusGuard*>(self)->wanted(*e);
+    if (e->type != SDL_SYSWMEVENT) return 1;
+    const auto* guard = static_cast<FocusGuard*>(self);
+    const XEvent* x = x_event(*e);
+    return x && guard->guard_->wanted(*x);
 }
 
-bool FocusGuard::wanted(const SDL_Event& e) const {
-    if (!display_ || !e.syswm.msg || e.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
-    const XEvent& x = e.syswm.msg->msg.x11.event;
-    // The screen's new size (RandR resizes the root).
-    if (x.type == ConfigureNotify && x.xconfigure.window == root_) return screen_;
-    if (!enabled_) return false;
-    switch (x.type) {
-        case FocusIn:
-        case FocusOut: return x.xfocus.window == window_;
-        case LeaveNotify:
-            return x.xcrossing.window == window_ && x.xcrossing.mode == NotifyNormal &&
-                   x.xcrossing.detail != NotifyInferior;
-        // A window no window manager places (a menu, a bubble) shown or
-        // moved: it may be over ours.
-        case MapNotify: return x.xmap.event == root_ && x.xmap.override_redirect && x.xmap.window != window_;
-        case ConfigureNotify:
-            return x.xconfigure.event == root_ && x.xconfigure.override_redirect && x.xconfigure.window != window_;
-        default: return false;
-    }
-}
-
-void FocusGuard::attach(SDL_Window* window) {
+void FocusGuard::attach(SDL_Window* window, std::int64_t now_us) {
     attached_ = true;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    display_ = info.info.x11.display;
-    window_ = info.info.x11.window;
-    auto* d = static_cast<Display*>(display_);
-    root_ = DefaultRootWindow(d);
-    // Windows shown on the screen, as the root sees them; what SDL asked of
-    // the root for itself stays.
+    ::Display* d = info.info.x11.display;
+    // What SDL asked of the root for itself stays.
     XWindowAttributes root{};
-    XGetWindowAttributes(d, root_, &root);
-    screen_w_ = root.width, screen_h_ = root.height;
-    XSelectInput(
-        d, root_, root.your_event_mask | (enabled_ ? SubstructureNotifyMask : 0) | (screen_ ? StructureNotifyMask : 0));
+    XGetWindowAttributes(d, DefaultRootWindow(d), &root);
+    guard_->attach(d, info.info.x11.window, root.width, root.height, root.your_event_mask, now_us);
     // X's own focus events, so the focus is taken back before SDL lets the grab go.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
-// Windows no window manager places (menus, bubbles) shown over ours, lowest
-// first, and the top-level of ours they are above. A window manager keeps
-// such windows above every frame it manages and will not raise ours over
-// them; they are not its to place, so any client may restack them.
-std::vector<unsigned long> FocusGuard::covers(unsigned long& top) {
-    auto* d = static_cast<Display*>(display_);
-    std::vector<unsigned long> found;
-    XSync(d, False);
-    XErrorHandler old = XSetErrorHandler(ignore_error);
-    int x = 0, y = 0;
-    unsigned w = 0, h = 0, border, depth;
-    Window root, child, parent, *kids = nullptr;
-    unsigned n = 0;
-    top = top_level(d, window_);
-    if (top != None && XGetGeometry(d, window_, &root, &x, &y, &w, &h, &border, &depth) &&
-        XTranslateCoordinates(d, window_, root_, 0, 0, &x, &y, &child) &&
-        XQueryTree(d, root_, &root, &parent, &kids, &n)) {
-        const Box ours{x, y, static_cast<int>(w), static_cast<int>(h)};
-        // Bottom to top: what follows our top-level is above it.
-        unsigned i = 0;
-        while (i < n && kids[i] != top) ++i;
-        for (++i; i < n; ++i) {
-            XWindowAttributes a{};
-            if (!XGetWindowAttributes(d, kids[i], &a) || !a.override_redirect || a.map_state != IsViewable) continue;
-            const Box theirs{a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
-            if (overlap(ours, theirs)) found.push_back(kids[i]);
-        }
-    }
-    if (kids) XFree(kids);
-    XSetErrorHandler(old);
-    return found;
-}
-
-// Each just below our top-level, in the order they were.
-void FocusGuard::push_down_covers() {
-    auto* d = static_cast<Display*>(display_);
-    unsigned long top = None;
-    const std::vector<unsigned long> found = covers(top);
-    XErrorHandler old = XSetErrorHandler(ignore_error);
-    for (unsigned long cover : found) {
-        XWindowChanges below{};
-        below.sibling = top;
-        below.stack_mode = Below;
-        XConfigureWindow(d, cover, CWSibling | CWStackMode, &below);
-    }
-    XSync(d, False);
-    XSetErrorHandler(old);
-}
-
-void FocusGuard::hold_keyboard() {
-    auto* d = static_cast<Display*>(display_);
-    XGrabKeyboard(d, window_, True, GrabModeAsync, GrabModeAsync, CurrentTime);
-    XFlush(d);
-}
-
 void FocusGuard::handle(const SDL_Event& e, std::int64_t now_us) {
-    if (!enabled_ && !screen_) return;
-    if (!attached_ && e.type == SDL_WINDOWEVENT) {
-        attach(SDL_GetWindowFromID(e.window.windowID));
-        // A window manager busy with its own grab, or one that gives a new
-        // window no focus, leaves the toy without the keyboard from the
-        // start, and nothing would tell: take it as after a steal, whatever
-        // the focus does meanwhile.
-        if (display_ && enabled_) grab_unsure_ = true, next_us_ = now_us;
-    }
-    if (!display_) return;
-    if (e.type == SDL_SYSWMEVENT && wanted(e)) {
-        const XConfigureEvent& c = e.syswm.msg->msg.x11.event.xconfigure;
-        if (c.type == ConfigureNotify && c.window == root_) {
-            if (c.width != screen_w_ || c.height != screen_h_) resized_ = true;
-            screen_w_ = c.width, screen_h_ = c.height;
-            return;
-        }
-    }
-    if (!enabled_) return;
+    if (!guard_->wanted_at_all()) return;
+    if (!attached_ && e.type == SDL_WINDOWEVENT) attach(SDL_GetWindowFromID(e.window.windowID), now_us);
+    if (!guard_->attached()) return;
+    if (const XEvent* x = x_event(e)) return guard_->handle(*x, now_us);
     if (e.type == SDL_WINDOWEVENT) {
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) lost(now_us);
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) want_ = false;
-        return;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) guard_->focus_lost(now_us);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) guard_->focus_gained();
     }
-    if (e.type != SDL_SYSWMEVENT || !wanted(e)) return;
-    const XEvent& x = e.syswm.msg->msg.x11.event;
-    switch (x.type) {
-        // SDL lets the keyboard go when the pointer leaves a window it does
-        // not count as full screen (ours, with no window manager): keep it.
-        case LeaveNotify: hold_keyboard(); return;
-        // Covered: come back to the top, as after a steal. Our own
-        // restacking of such a window leaves it below: no cover then.
-        case MapNotify:
-        case ConfigureNotify: {
-            unsigned long top = 0;
-            if (!covers(top).empty()) lost(now_us);
-            return;
-        }
-        default: break;
-    }
-    // Our own grab coming and going, and the focus moving inside the window, are no loss.
-    if (x.xfocus.mode == NotifyGrab || x.xfocus.mode == NotifyUngrab) return;
-    if (x.xfocus.detail == NotifyInferior || x.xfocus.detail == NotifyPointer) return;
-    if (x.type == FocusOut)
-        lost(now_us);
-    else
-        want_ = false;
-}
-
-void FocusGuard::lost(std::int64_t now_us) {
-    if (want_) return;
-    want_ = true;
-    next_us_ = std::max(now_us, last_us_ + interval_us_);
-}
-
-void FocusGuard::act_if_due(std::int64_t now_us) {
-    if ((!want_ && !grab_unsure_) || now_us < next_us_) return;
-    want_ = false;
-    grab_unsure_ = false;
-    // Answered at once the first time; each steal that follows within a
-    // second waits twice as long as the one before.
-    interval_us_ =
-        now_us - last_us_ < kMostBackoffUs ? std::clamp(interval_us_ * 2, kFirstBackoffUs, kMostBackoffUs) : 0;
-    last_us_ = now_us;
-    // Refused (another client holds the keyboard, the window is not yet
-    // shown): again after the next back-off, until it holds. The focus
-    // coming back does not end that.
-    if (!take_back()) {
-        grab_unsure_ = true;
-        next_us_ = now_us + std::max(interval_us_, kFirstBackoffUs);
-    }
-}
-
-bool FocusGuard::take_back() {
-    auto* d = static_cast<Display*>(display_);
-    // The window may be unmapped at this moment: an error then is no reason
-    // to end (Xlib's default would).
-    XSync(d, False);
-    XErrorHandler old = XSetErrorHandler(ignore_error);
-    XRaiseWindow(d, window_);
-    // Asked as a pager asks, which a window manager grants: raise and focus.
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = window_;
-    ev.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = 2;
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-    XSetInputFocus(d, window_, RevertToParent, CurrentTime);
-    if (is_xwayland(d)) allow_keyboard_grab(d, window_);
-    const bool held = XGrabKeyboard(d, window_, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-    XSync(d, False);
-    XSetErrorHandler(old);
-    // Another client holding the keyboard (a screen lock, a window manager
-    // busy with its own grab) keeps its windows where they are.
-    if (held) push_down_covers();
-    return held;
 }
 
 }  // namespace sdlhost
