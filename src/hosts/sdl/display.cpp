@@ -8,8 +8,8 @@
 
 #include "hosts/sdl/audio.h"
 #include "hosts/sdl/pixel_sink.h"
-#include "hosts/sdl/x11_sink.h"
 #include "hosts/sdl/window_identity.h"
+#include "hosts/sdl/x11_sink.h"
 #include "hosts/sdl/xwayland_grab.h"
 
 namespace sdlhost {
@@ -172,22 +172,6 @@ void Display::release_grab() {
     SDL_SetWindowKeyboardGrab(window_, SDL_FALSE);
     SDL_SetWindowMouseGrab(window_, SDL_FALSE);
     SDL_SetWindowGrab(window_, SDL_FALSE);
-}
-
-void Display::show_graphics(const host::Screen& s) {
-    picture_.show_graphics(s);
-}
-
-void Display::show_blinking(std::function<hosts::Image(bool)> render, bool on, const Rect& cursor) {
-    picture_.show_blinking(std::move(render), on, cursor);
-}
-
-void Display::blink(bool on) {
-    picture_.blink(on);
-}
-
-void Display::redraw() {
-    picture_.redraw();
 }
 
 }  // namespace sdlhost

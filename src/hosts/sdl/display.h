@@ -34,15 +34,10 @@ public:
     // The window's path to the screen, for the figures: "x11-shm", "x11", "wayland-shm" or "sdl-surface".
     const char* path() const { return path_; }
 
-    // The graphics screen: colour numbers through the palette.
-    void show_graphics(const host::Screen& screen);
-    // A text screen: render(on) draws it with the cursor on or off, and
-    // cursor is where those differ. Each is drawn once, the second at the
-    // first blink, so a blink only sends the cursor.
-    void show_blinking(std::function<hosts::Image(bool cursor_on)> render, bool on, const Rect& cursor);
-    void blink(bool on);
+    // What it shows.
+    Picture& picture() { return picture_; }
     // After the window was exposed or resized: everything again.
-    void redraw();
+    void redraw() { picture_.redraw(); }
 
     // The screen's size changed (RandR): with no window manager, the
     // window takes the whole screen again.

@@ -13,12 +13,12 @@ namespace {
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 using Handler = void (*)(int);
-Handler sdl_handler = nullptr;  // SDL's own, which queues a quit
+Handler quit_handler = nullptr;  // SDL's own, which queues a quit, or the host's
 volatile sig_atomic_t playing = 0;
 
 void on_end_signal(int) {
-    if (!playing || !sdl_handler) _exit(0);
-    sdl_handler(SIGTERM);
+    if (!playing || !quit_handler) _exit(0);
+    quit_handler(SIGTERM);
 }
 
 void take(int s) {
@@ -58,7 +58,7 @@ bool init_events_keeping_end_signals() {
     struct sigaction sdl {};
     sigaction(SIGTERM, nullptr, &sdl);
     if (sdl.sa_handler != SIG_DFL && sdl.sa_handler != SIG_IGN && !(sdl.sa_flags & SA_SIGINFO))
-        sdl_handler = sdl.sa_handler;
+        quit_handler = sdl.sa_handler;
     for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
         if (was_ours[i]) take(kEndSignals[i]);
     sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -66,6 +66,11 @@ bool init_events_keeping_end_signals() {
 }
 
 void end_signals_to_quit_requests() {
+    playing = 1;
+}
+
+void end_signals_to(void (*request)(int)) {
+    quit_handler = request;
     playing = 1;
 }
 

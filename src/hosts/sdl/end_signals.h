@@ -13,5 +13,8 @@ void catch_end_signals();
 bool init_events_keeping_end_signals();
 // The program runs and acts on quit requests: a signal becomes one.
 void end_signals_to_quit_requests();
+// The same without SDL: from here on a signal calls request (in the signal
+// handler: it may only do what a handler may).
+void end_signals_to(void (*request)(int));
 
 }  // namespace sdlhost

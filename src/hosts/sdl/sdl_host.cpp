@@ -30,8 +30,10 @@
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/layout_now.h"
 #include "hosts/sdl/null_egl.h"
+#include "hosts/sdl/screen_shown.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/window_identity.h"
+#include "hosts/sdl/window_start.h"
 
 namespace sdlhost {
 
@@ -40,20 +42,6 @@ namespace {
 // A close request this soon after Alt+F4 is the system acting on the key.
 constexpr std::int64_t kAltF4CloseUs = 500'000;
 constexpr std::int64_t kPumpIntervalUs = 1'000;
-
-host::ClockStart local_clock_start() {
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t t = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
-    auto micros = duration_cast<microseconds>(now.time_since_epoch()).count() % 1'000'000;
-    host::ClockStart start;
-    start.time_of_day =
-        host::counts_of_us((local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec) * 1'000'000LL + micros);
-    start.epoch_seconds = static_cast<std::int64_t>(t);
-    return start;
-}
 
 }  // namespace
 
@@ -75,49 +63,14 @@ struct SdlHost::Impl {
     std::int64_t last_pump_us = LLONG_MIN / 2;
     std::int64_t alt_f4_us = LLONG_MIN / 2;
 
-    // what the monitor shows
-    bool shown = false;
-    bool graphics = false;
-    std::uint64_t serial = 0;
-    host::Screen text;  // cells point into text_cells
-    std::vector<std::uint16_t> text_cells;
-    bool cursor_drawn = false;
+    ScreenShown screen{display.picture()};
     // shown, exposed, resized: one picture for all that came at once
     bool redraw_due = false;
 
     std::int64_t now() const { return monotonic_us() - start_us; }
-    bool showing_text() const { return shown && !graphics; }
-    bool cursor_phase(std::int64_t t) const { return (t / hosts::kBlinkUs) % 2 == 0; }
-    std::int64_t next_blink(std::int64_t t) const { return (t / hosts::kBlinkUs + 1) * hosts::kBlinkUs; }
-
-    void draw_text() {
-        cursor_drawn = cursor_phase(now());
-        display.show_blinking(
-            [this](bool on) { return hosts::render_screen(text, on); }, cursor_drawn, hosts::cursor_rect(text));
-    }
-
-    void present(const host::Screen& s) {
-        if (shown && s.serial == serial && s.graphics == graphics) return;
-        shown = true;
-        serial = s.serial;
-        graphics = s.graphics;
-        if (graphics) {
-            display.show_graphics(s);
-            return;
-        }
-        text = s;
-        std::size_t count = static_cast<std::size_t>(s.columns) * s.rows;
-        text_cells.assign(s.cells, s.cells ? s.cells + count : s.cells);
-        text.cells = text_cells.empty() ? nullptr : text_cells.data();
-        draw_text();
-    }
-
-    void blink() {
-        if (showing_text() && cursor_phase(now()) != cursor_drawn) {
-            cursor_drawn = !cursor_drawn;
-            display.blink(cursor_drawn);
-        }
-    }
+    bool showing_text() const { return screen.showing_text(); }
+    void present(const host::Screen& s) { screen.present(s, now()); }
+    void blink() { screen.blink(now()); }
 
     void quit() {
         quit_requested = true;
@@ -205,7 +158,7 @@ struct SdlHost::Impl {
     void pump() {
         // The sound device is opened after the first picture, off this
         // thread: looking for a sound server must not hold up the window.
-        if (shown && sound_volume >= 0 && !sound_started) {
+        if (screen.shown() && sound_volume >= 0 && !sound_started) {
             sound_started = true;
             sound.start(sound_volume);
         }
@@ -228,7 +181,7 @@ struct SdlHost::Impl {
             if (!inputs.empty()) return;
             std::int64_t t = now();
             if (t >= deadline) return;
-            std::int64_t wake = showing_text() ? std::min(deadline, next_blink(t)) : deadline;
+            std::int64_t wake = showing_text() ? std::min(deadline, ScreenShown::next_blink(t)) : deadline;
             if (std::int64_t due = focus.due_us(); due >= 0) wake = std::min(wake, due - start_us);
             int timeout = wake == host::kNoDeadline
                               ? -1
@@ -287,54 +240,12 @@ void SdlHost::speaker(double hz, host::Counts at) {
 
 namespace {
 
-std::unique_ptr<InstanceLock> take_lock() {
-    return std::make_unique<InstanceLock>(InstanceLock::runtime_dir(), "/tmp", InstanceLock::home_dir());
-}
-
-// With no session bus, D-Bus would start a bus of its own for SDL, which
-// outlives the toy; there is nobody on it to talk to anyway.
-void keep_dbus_to_the_session() {
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        struct stat st {};
-        if (stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return;
-    }
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus", 0);
-}
-
 // SDL falls back to a driver that draws nowhere; a toy nobody can see is no use.
 bool drawing_nowhere() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::getenv("SDL_VIDEODRIVER")) return false;  // asked for by name: a test
     std::string d = driver;
     return d == "offscreen" || d == "dummy" || d == "evdev";
-}
-
-// Fewer free than a window with its sound needs, with some to spare.
-constexpr int kDescriptorsNeeded = 16;
-
-// With the open-file limit nearly reached, SDL finds no display and does
-// not say why: when a session is there, that limit is the likely cause.
-std::optional<long> descriptor_limit_in_the_way() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!(x11 && *x11) && !(wayland && *wayland)) return std::nullopt;
-    int fds[kDescriptorsNeeded];
-    int free = 0;
-    while (free < kDescriptorsNeeded && (fds[free] = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0) ++free;
-    for (int i = 0; i < free; ++i) ::close(fds[i]);
-    rlimit limit{};
-    if (free == kDescriptorsNeeded || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) return std::nullopt;
-    return static_cast<long>(limit.rlim_cur);
-}
-
-// Why the display or window could not be had, as the user should hear it.
-void cannot_open(const char* what, const std::string& why, const char* advice) {
-    if (auto limit = descriptor_limit_in_the_way())
-        std::cerr << "tizzymop: cannot open a " << what << " (only " << *limit
-                  << " open files are allowed: ulimit -n); raise the limit, or use --headless\n";
-    else
-        std::cerr << "tizzymop: cannot open a " << what << " (" << why << ")" << advice << '\n';
 }
 
 }  // namespace

@@ -383,8 +383,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PixelSink> make_x11_sink(::Display* display, unsigned long window, WindowSize size,
-                                         const char*& path) {
+std::unique_ptr<PixelSink> make_x11_sink(::Display* display, unsigned long window, WindowSize size, const char*& path) {
     auto sink = XSink::make(display, window, std::move(size));
     if (sink) path = sink->path();
     return sink;

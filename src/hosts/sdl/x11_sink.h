@@ -17,8 +17,7 @@ using WindowSize = std::function<void(int& w, int& h)>;
 // X11 through shared memory (a plain image where the server is not on this
 // machine); null where the window's visual will not do. Names the way
 // taken in path: "x11-shm" or "x11".
-std::unique_ptr<PixelSink> make_x11_sink(::Display* display, unsigned long window, WindowSize size,
-                                         const char*& path);
+std::unique_ptr<PixelSink> make_x11_sink(::Display* display, unsigned long window, WindowSize size, const char*& path);
 
 // Whether a window manager runs on this display: it names its own check
 // window on the root (check: the atom _NET_SUPPORTING_WM_CHECK, None when

@@ -51,9 +51,8 @@ void XFocusGuard::attach(::Display* display, Window window, int screen_w, int sc
     root_ = DefaultRootWindow(display);
     screen_w_ = screen_w, screen_h_ = screen_h;
     // Windows shown on the screen, as the root sees them.
-    XSelectInput(display,
-                 root_,
-                 root_mask | (enabled_ ? SubstructureNotifyMask : 0) | (screen_ ? StructureNotifyMask : 0));
+    XSelectInput(
+        display, root_, root_mask | (enabled_ ? SubstructureNotifyMask : 0) | (screen_ ? StructureNotifyMask : 0));
     if (enabled_) {
         xwayland_ = is_xwayland(display);
         grab_unsure_ = true, next_us_ = now_us;
