@@ -72,8 +72,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, CommandLine
             flag(), cl.grab = false, window_only = true;
         else if (name == "--video") {
             needs();
-            if (value != "auto" && value != "x11" && value != "wayland")
-                throw std::invalid_argument("--video is auto, x11 or wayland, not \"" + value + "\"");
+            if (value != "auto" && value != "x11" && value != "wayland" && value != "sdl-x11")
+                throw std::invalid_argument("--video is auto, x11, wayland or sdl-x11, not \"" + value + "\"");
             cl.video = value;
             window_only = true;
         } else if (name == "--volume")
@@ -140,7 +140,8 @@ Window and sound:
   --windowed       a window instead of the full screen
   --no-grab        full screen, but the desktop keeps its shortcuts
   --video=WAY      auto (default), x11 or wayland: how the window is shown;
-                   auto takes X11 on GNOME and KDE, Wayland elsewhere
+                   auto takes X11 on GNOME and KDE, Wayland elsewhere;
+                   sdl-x11 shows it on X11 through SDL, as before 1.x
 )" + volume_line() +
            R"(  --mute           no sound
   -h, --help       this text

@@ -28,7 +28,7 @@ struct CommandLine {
     int volume = hosts::kDefaultVolume;
     bool mute = false;
     bool grab = true;
-    std::string video = "auto";  // auto, x11 or wayland
+    std::string video = "auto";  // auto, x11, wayland or sdl-x11 (the command line only)
 
     std::vector<std::string> program_args;
 };

@@ -18,6 +18,8 @@
 
 #ifdef TIZZY_HAVE_SDL
 #include "app/sdl_module.h"
+#include "hosts/sdl/video_choice.h"
+#include "hosts/x11/x11_host.h"
 #endif
 
 namespace {
@@ -70,22 +72,40 @@ int run_headless(const app::CommandLine& cl) {
 
 int run_window(const app::CommandLine& cl) {
 #ifdef TIZZY_HAVE_SDL
+    std::vector<std::string> args{platform::kProgramPath};
+    args.insert(args.end(), cl.program_args.begin(), cl.program_args.end());
+    auto program = [&](host::Host& host) {
+        platform::MachineConfig config;
+        config.adapter = cl.adapter;
+        config.start_text_mode = cl.text_mode;
+        return platform::run_program(host, config, args, tizzy::start);
+    };
+    const sdlhost::Video asked = cl.video == "x11" || cl.video == "sdl-x11" ? sdlhost::Video::X11
+                                 : cl.video == "wayland"                    ? sdlhost::Video::Wayland
+                                                                            : sdlhost::Video::Auto;
+    // X11 is the program's own host; Wayland, and X11 when asked for
+    // through SDL, are SDL's.
+    if (cl.video != "sdl-x11" && asked != sdlhost::Video::Wayland) {
+        const sdlhost::Session session = sdlhost::this_session();
+        const sdlhost::VideoChoice video = sdlhost::choose_video(asked, session);
+        if (video.driver == "x11") {
+            x11host::Options options;
+            options.windowed = cl.windowed;
+            options.volume = cl.volume;
+            options.mute = cl.mute;
+            options.grab = cl.grab;
+            options.mutter = sdlhost::is_mutter(session);
+            options.why = video.why;
+            return x11host::run(options, sdlmodule::make_sound_device, program);
+        }
+    }
     sdlhost::Options options;
     options.windowed = cl.windowed;
     options.volume = cl.volume;
     options.mute = cl.mute;
     options.grab = cl.grab;
-    options.video = cl.video == "x11"       ? sdlhost::Video::X11
-                    : cl.video == "wayland" ? sdlhost::Video::Wayland
-                                            : sdlhost::Video::Auto;
-    std::vector<std::string> args{platform::kProgramPath};
-    args.insert(args.end(), cl.program_args.begin(), cl.program_args.end());
-    return sdlmodule::run_sdl(options, [&](host::Host& host) {
-        platform::MachineConfig config;
-        config.adapter = cl.adapter;
-        config.start_text_mode = cl.text_mode;
-        return platform::run_program(host, config, args, tizzy::start);
-    });
+    options.video = asked;
+    return sdlmodule::run_sdl(options, program);
 #else
     (void)cl;
     std::cerr << "tizzymop: this build has no window; use --headless\n";

@@ -96,7 +96,10 @@ void Display::show_window() {
 }
 
 bool Display::make_sink() {
-    auto show = [this] { show_window(); };
+    auto show = [this] {
+        show_window();
+        return true;
+    };
     auto grab = [this] { regrab(); };
     const char* driver = SDL_GetCurrentVideoDriver();
     SDL_SysWMinfo wm;

@@ -31,7 +31,7 @@ Rect changes(const Pixel* now, const Pixel* was, int width, int height, OnSpan o
 
 }  // namespace
 
-void Picture::attach(std::unique_ptr<PixelSink> sink, std::function<void()> before_first,
+void Picture::attach(std::unique_ptr<PixelSink> sink, std::function<bool()> before_first,
                      std::function<void()> after_first) {
     sink_ = std::move(sink);
     before_first_ = std::move(before_first);
@@ -42,7 +42,8 @@ void Picture::attach(std::unique_ptr<PixelSink> sink, std::function<void()> befo
 
 void Picture::detach() {
     sink_.reset();
-    before_first_ = after_first_ = nullptr;
+    before_first_ = nullptr;
+    after_first_ = nullptr;
     sent_ = false;
     planned_ = false;
 }
@@ -142,7 +143,7 @@ bool Picture::replan() {
 
 void Picture::send(const Rect& changed) {
     const Source picture = shown_source();
-    if (!sink_ || !picture) return;
+    if (!sink_ || !picture || !sent_) return;
     if (replan()) return send_all();
     const std::int64_t from = log_ ? monotonic_us() : 0;
     const Rect out = scaler_.window_rect(changed);
@@ -158,8 +159,8 @@ void Picture::send_all() {
     // keyboard is taken after it.
     const bool first = !sent_;
     if (first) {
+        if (before_first_ && !before_first_()) return;
         sent_ = true;
-        if (before_first_) before_first_();
     }
     replan();
     const std::int64_t from = log_ ? monotonic_us() : 0;

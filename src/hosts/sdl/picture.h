@@ -20,8 +20,10 @@ namespace sdlhost {
 class Picture {
 public:
     // The window's pixels; before the first picture is sent, before_first
-    // (the window shown) and after it after_first (the keyboard taken).
-    void attach(std::unique_ptr<PixelSink> sink, std::function<void()> before_first, std::function<void()> after_first);
+    // (the window shown), and after it after_first (the keyboard taken).
+    // before_first says whether the window can be drawn into yet: if not,
+    // the picture waits for redraw() (the window exposed).
+    void attach(std::unique_ptr<PixelSink> sink, std::function<bool()> before_first, std::function<void()> after_first);
     void detach();
     bool attached() const { return sink_ != nullptr; }
     // Each picture sent, and how long it took, goes to the key log.
@@ -44,7 +46,8 @@ private:
     bool replan();
 
     std::unique_ptr<PixelSink> sink_;
-    std::function<void()> before_first_, after_first_;
+    std::function<bool()> before_first_;
+    std::function<void()> after_first_;
     KeyLog* log_ = nullptr;
     bool sent_ = false;  // the first picture
 

@@ -6,7 +6,7 @@ namespace sdlhost {
 
 // What a keysym stands for, enough to tell its script. Unicode keysyms
 // carry the character; the older ones are sets of 256 by script.
-char32_t letter_of_keysym(KeySym sym) {
+char32_t letter_of_keysym(unsigned long sym) {
     if (sym >= 0x01000100 && sym <= 0x0110FFFF) return static_cast<char32_t>(sym - 0x01000000);
     if (sym < 0x100) return static_cast<char32_t>(sym);
     switch (sym >> 8) {
