@@ -344,8 +344,10 @@ std::string sdl_key_name(const XKey& key) {
         return out;
     }
     if (code >= 59 && code <= 68) return "F" + std::to_string(code - 58);
-    const SdlKey* k = sdl_key(code);
-    return k ? k->name : "";
+    if (const SdlKey* k = sdl_key(code)) return k->name;
+    // An older keysym of another script: named by its place.
+    if (std::optional<char> c = us_char_at(code)) return std::string(1, *c >= 'a' && *c <= 'z' ? *c - 32 : *c);
+    return "";
 }
 
 unsigned sdl_mod(const XKey& key, const HeldKeys& held) {
