@@ -68,7 +68,7 @@ TEST(CommandLine, PortOptionsAreCheckedAndTheRestGoesToTheProgram) {
 
 TEST(CommandLine, TheWayToTheScreenCanBeForced) {
     EXPECT_EQ(app::parse_command_line({}).video, "auto");
-    for (const char* way : {"auto", "x11", "wayland"})
+    for (const char* way : {"auto", "x11", "wayland", "sdl-x11"})
         EXPECT_EQ(app::parse_command_line({std::string("--video=") + way}).video, way);
 }
 

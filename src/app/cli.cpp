@@ -141,7 +141,8 @@ Window and sound:
   --no-grab        full screen, but the desktop keeps its shortcuts
   --video=WAY      auto (default), x11 or wayland: how the window is shown;
                    auto takes X11 on GNOME and KDE, Wayland elsewhere;
-                   sdl-x11 shows it on X11 through SDL, as before 1.x
+                   sdl-x11: X11 through SDL, the older way, should the
+                   toy's own X11 window misbehave
 )" + volume_line() +
            R"(  --mute           no sound
   -h, --help       this text

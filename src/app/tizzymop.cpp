@@ -96,7 +96,8 @@ int run_window(const app::CommandLine& cl) {
             options.grab = cl.grab;
             options.mutter = sdlhost::is_mutter(session);
             options.why = video.why;
-            return x11host::run(options, sdlmodule::make_sound_device, program);
+            int status = x11host::run(options, sdlmodule::make_sound_device, program);
+            if (status != x11host::kVisualWillNotDo) return status;
         }
     }
     sdlhost::Options options;

@@ -70,8 +70,9 @@ public:
 
     // Empty on success, else why there is no window; display: whether
     // it was the display that failed.
-    std::string open(bool& display_failed) {
+    std::string open(bool& display_failed, bool& visual_failed) {
         display_failed = true;
+        visual_failed = false;
         if (std::string why = window_.connect(); !why.empty()) return why;
         display_failed = false;
         XSetIOErrorHandler(connection_lost);
@@ -82,7 +83,10 @@ public:
         const char* path = "";
         auto size = [this](int& w, int& h) { window_.size(w, h); };
         auto sink = sdlhost::make_x11_sink(window_.display(), window_.window(), size, path);
-        if (!sink) return "the X server's visual is not 24-bit true colour";
+        if (!sink) {
+            visual_failed = true;
+            return "the X server's visual is not 24-bit true colour";
+        }
         path_ = path;
         picture_.attach(
             std::move(sink),
@@ -383,8 +387,9 @@ int run(const Options& options, MakeDevice make_device, const std::function<int(
     sdlhost::keep_dbus_to_the_session();
 
     X11Host host(options, std::move(make_device));
-    bool display_failed = false;
-    if (std::string why = host.open(display_failed); !why.empty()) {
+    bool display_failed = false, visual_failed = false;
+    if (std::string why = host.open(display_failed, visual_failed); !why.empty()) {
+        if (visual_failed) return kVisualWillNotDo;
         if (display_failed)
             sdlhost::cannot_open("display", why, "; run it from a desktop session, or use --headless");
         else

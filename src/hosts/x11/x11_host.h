@@ -26,6 +26,11 @@ struct Options {
 
 using MakeDevice = std::function<std::unique_ptr<sdlhost::AudioDevice>()>;
 
+// What run returns when the X server's visual is not one the toy draws
+// into (not 24-bit true colour), before anything was shown: SDL's own
+// surface will do there.
+inline constexpr int kVisualWillNotDo = -1;
+
 // Opens the window, runs program(host) on this thread, closes everything,
 // returns program's status. Returns 1 after printing a clear message on
 // stderr when no display can be opened, or when another copy is running.
