@@ -1,6 +1,5 @@
 #include "hosts/sdl/end_signals.h"
 
-#include <SDL.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -40,7 +39,7 @@ void catch_end_signals() {
     }
 }
 
-bool init_events_keeping_end_signals() {
+bool init_events_keeping_end_signals(bool (*init_events)()) {
     // SDL puts its handler only where none is: give it the place, held
     // shut so that no signal slips by meanwhile, then take the place back.
     sigset_t block, old;
@@ -54,7 +53,7 @@ bool init_events_keeping_end_signals() {
         was_ours[i] = current.sa_handler == on_end_signal;
         if (was_ours[i]) signal(kEndSignals[i], SIG_DFL);
     }
-    bool ok = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    bool ok = init_events();
     struct sigaction sdl {};
     sigaction(SIGTERM, nullptr, &sdl);
     if (sdl.sa_handler != SIG_DFL && sdl.sa_handler != SIG_IGN && !(sdl.sa_flags & SA_SIGINFO))

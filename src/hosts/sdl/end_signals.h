@@ -8,9 +8,10 @@ namespace sdlhost {
 
 // First thing: from here on a signal ends the process at once.
 void catch_end_signals();
-// Starts SDL's event subsystem, whose own handler turns a signal into a
-// quit request at the next look at the window; false if SDL fails.
-bool init_events_keeping_end_signals();
+// Starts SDL's event subsystem (init_events), whose own handler turns a
+// signal into a quit request at the next look at the window; false if SDL
+// fails.
+bool init_events_keeping_end_signals(bool (*init_events)());
 // The program runs and acts on quit requests: a signal becomes one.
 void end_signals_to_quit_requests();
 // The same without SDL: from here on a signal calls request (in the signal

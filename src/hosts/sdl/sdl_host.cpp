@@ -280,7 +280,8 @@ int run(const Options& options, const std::function<int(host::Host&)>& program) 
     if (!video.driver.empty()) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, video.driver.c_str(), SDL_HINT_OVERRIDE);
     const char* named = std::getenv("SDL_VIDEODRIVER");
     if (video.driver == "wayland" || (video.driver.empty() && named && std::string(named) == "wayland")) use_null_egl();
-    if (!init_events_keeping_end_signals() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (!init_events_keeping_end_signals([] { return SDL_InitSubSystem(SDL_INIT_EVENTS) == 0; }) ||
+        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::string why = SDL_GetError();
         if (options.video != Video::Auto) why += " (--video=" + video.driver + ")";
         cannot_open("display", why, "; run it from a desktop session, or use --headless");
