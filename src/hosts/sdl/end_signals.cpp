@@ -68,6 +68,16 @@ void end_signals_to_quit_requests() {
     playing = 1;
 }
 
+void give_back_end_signals() {
+    for (int s : kEndSignals) {
+        struct sigaction current {};
+        sigaction(s, nullptr, &current);
+        if (current.sa_handler == on_end_signal) signal(s, SIG_DFL);
+    }
+    quit_handler = nullptr;
+    playing = 0;
+}
+
 void end_signals_to(void (*request)(int)) {
     quit_handler = request;
     playing = 1;

@@ -17,5 +17,7 @@ void end_signals_to_quit_requests();
 // The same without SDL: from here on a signal calls request (in the signal
 // handler: it may only do what a handler may).
 void end_signals_to(void (*request)(int));
+// Leaves the signals as they were found, for another host to take.
+void give_back_end_signals();
 
 }  // namespace sdlhost

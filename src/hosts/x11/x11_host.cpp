@@ -389,7 +389,10 @@ int run(const Options& options, MakeDevice make_device, const std::function<int(
     X11Host host(options, std::move(make_device));
     bool display_failed = false, visual_failed = false;
     if (std::string why = host.open(display_failed, visual_failed); !why.empty()) {
-        if (visual_failed) return kVisualWillNotDo;
+        if (visual_failed) {
+            sdlhost::give_back_end_signals();
+            return kVisualWillNotDo;
+        }
         if (display_failed)
             sdlhost::cannot_open("display", why, "; run it from a desktop session, or use --headless");
         else
