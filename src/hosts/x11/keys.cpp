@@ -343,7 +343,11 @@ std::string sdl_key_name(const XKey& key) {
         }
         return out;
     }
-    if (code >= 59 && code <= 68) return "F" + std::to_string(code - 58);
+    if (code >= 59 && code <= 68) {
+        std::string name = "F";  // not "F" + ...: GCC 12 warns falsely on that at -O3
+        name += std::to_string(code - 58);
+        return name;
+    }
     if (const SdlKey* k = sdl_key(code)) return k->name;
     // An older keysym of another script: named by its place.
     if (std::optional<char> c = us_char_at(code)) return std::string(1, *c >= 'a' && *c <= 'z' ? *c - 32 : *c);
