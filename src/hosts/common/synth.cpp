@@ -22,31 +22,39 @@ double blackman(double x) {  // x in [0, 1]
 
 }  // namespace
 
-SpeakerSynth::SpeakerSynth(int sample_rate) : sample_rate_(sample_rate) {
-    // The band-limited step: integral of a Blackman-windowed sinc over
-    // kStepTaps samples, tabulated at kPhases + 1 offsets within a sample.
-    constexpr int kSub = 16;  // integration points per table step
-    const int steps = kStepTaps * kPhases;
-    const double dx = 1.0 / (kPhases * kSub);
-    std::vector<double> step(static_cast<std::size_t>(steps) + 1, 0.0);
-    double sum = 0;
-    for (int i = 0; i < steps; ++i) {
-        for (int k = 0; k < kSub; ++k) {
-            double x = (i * kSub + k + 0.5) * dx;  // 0..kStepTaps
-            double u = x - kStepDelay;
-            double arg = 2 * kStepCutoff * u;
-            double sinc = std::abs(arg) < 1e-12 ? 1.0 : std::sin(kPi * arg) / (kPi * arg);
-            sum += 2 * kStepCutoff * sinc * blackman(x / kStepTaps) * dx;
+// The band-limited step: integral of a Blackman-windowed sinc over
+// kStepTaps samples, tabulated at kPhases + 1 offsets within a sample. The
+// same at every rate, and made once: a synth is copied at every checkpoint
+// of a stream rendered ahead, and must stay cheap to copy.
+const std::vector<float>& SpeakerSynth::step_residual() {
+    static const std::vector<float> table = [] {
+        constexpr int kSub = 16;  // integration points per table step
+        const int steps = kStepTaps * kPhases;
+        const double dx = 1.0 / (kPhases * kSub);
+        std::vector<double> step(static_cast<std::size_t>(steps) + 1, 0.0);
+        double sum = 0;
+        for (int i = 0; i < steps; ++i) {
+            for (int k = 0; k < kSub; ++k) {
+                double x = (i * kSub + k + 0.5) * dx;  // 0..kStepTaps
+                double u = x - kStepDelay;
+                double arg = 2 * kStepCutoff * u;
+                double sinc = std::abs(arg) < 1e-12 ? 1.0 : std::sin(kPi * arg) / (kPi * arg);
+                sum += 2 * kStepCutoff * sinc * blackman(x / kStepTaps) * dx;
+            }
+            step[static_cast<std::size_t>(i) + 1] = sum;
         }
-        step[static_cast<std::size_t>(i) + 1] = sum;
-    }
-    residual_.resize(static_cast<std::size_t>(kPhases + 1) * kStepTaps);
-    for (int p = 0; p <= kPhases; ++p)
-        for (int j = 0; j < kStepTaps; ++j) {
-            int i = std::min(j * kPhases + p, steps);
-            residual_[static_cast<std::size_t>(p) * kStepTaps + j] = static_cast<float>(step[i] / sum - 1.0);
-        }
+        std::vector<float> residual(static_cast<std::size_t>(kPhases + 1) * kStepTaps);
+        for (int p = 0; p <= kPhases; ++p)
+            for (int j = 0; j < kStepTaps; ++j) {
+                int i = std::min(j * kPhases + p, steps);
+                residual[static_cast<std::size_t>(p) * kStepTaps + j] = static_cast<float>(step[i] / sum - 1.0);
+            }
+        return residual;
+    }();
+    return table;
+}
 
+SpeakerSynth::SpeakerSynth(int sample_rate) : sample_rate_(sample_rate), residual_(step_residual().data()) {
     // One-pole high-pass, bilinear.
     double k = std::tan(kPi * kHighPassHz / sample_rate_);
     hp_a_ = (1 - k) / (1 + k);
@@ -67,7 +75,7 @@ void SpeakerSynth::add_step(double delta, double at) {
     double q = (1.0 - at) * kPhases;  // offset of tap 0 past the edge, in table steps
     int p = std::clamp(static_cast<int>(q), 0, kPhases - 1);
     double f = q - p;
-    const float* a = &residual_[static_cast<std::size_t>(p) * kStepTaps];
+    const float* a = residual_ + static_cast<std::size_t>(p) * kStepTaps;
     const float* b = a + kStepTaps;
     for (int j = 0; j < kStepTaps; ++j) ring_[(pos_ + 1 + j) & (kRing - 1)] += delta * (a[j] + f * (b[j] - a[j]));
     level_ += delta;

@@ -43,8 +43,10 @@ private:
     double level_ = 0;        // the ideal wave now: +a, -a or 0
     bool high_ = false;       // which half of the cycle comes next
 
+    static const std::vector<float>& step_residual();
+
     // step residual (band-limited step minus ideal step), by phase and tap
-    std::vector<float> residual_;
+    const float* residual_;
     std::array<double, kRing> ring_{};
     unsigned pos_ = 0;
 
