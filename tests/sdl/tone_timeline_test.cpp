@@ -94,4 +94,60 @@ TEST(ToneTimeline, AGapGoesByUnrenderedAndItsChangesStillCount) {
     EXPECT_TRUE(t.at_rest());
 }
 
+// The own stream holds a change back for a few milliseconds, so that those
+// that come close together go in one rewrite: each is still heard at its
+// own frame, exactly as when each is written as it comes, and as when all
+// were known from the start.
+TEST(ToneTimeline, ChangesFoldedIntoOneRewriteAreEachHeardAtTheirOwnFrame) {
+    // A note's end, the next key's note 2 ms later, its pitch bent 3 ms on.
+    const std::vector<Change> changes = {{100, 523}, {2000, 0}, {2096, 784}, {2240, 659}};
+    const std::int64_t handed_out = 4800;  // the server holds this much when they come
+    auto heard = [&](bool folded, bool known) {
+        sdlhost::ToneTimeline t(kRate, kAmplitude);
+        std::vector<float> out(kTotal);
+        auto write = [&](std::int64_t upto) {
+            std::int64_t from = t.end();
+            t.render(out.data() + from, static_cast<int>(upto - from));
+        };
+        t.add(changes[0].frame, changes[0].hz);
+        if (known)
+            for (std::size_t i = 1; i < changes.size(); ++i) t.add(changes[i].frame, changes[i].hz);
+        write(handed_out);
+        if (!known) {
+            for (std::size_t i = 1; i < changes.size(); ++i) {
+                t.add(changes[i].frame, changes[i].hz);
+                if (!folded || i + 1 == changes.size()) {
+                    t.rewind(folded ? changes[1].frame : changes[i].frame);
+                    write(handed_out);
+                }
+            }
+        }
+        write(kTotal);
+        return out;
+    };
+    std::vector<float> all_known = heard(false, true), one_by_one = heard(false, false), folded = heard(true, false);
+    for (std::int64_t i = 0; i < kTotal; ++i) {
+        ASSERT_EQ(one_by_one[i], all_known[i]) << "frame " << i;
+        ASSERT_EQ(folded[i], all_known[i]) << "frame " << i;
+    }
+    // Each change is heard from its own frame on: the first note sounds up to
+    // the rest, the second after it, and the bend changes nothing before its
+    // frame and the tone within a period of it (the wave keeps its phase).
+    auto peak = [&](std::int64_t from, std::int64_t to) {
+        float p = 0;
+        for (std::int64_t i = from; i < to; ++i) p = std::max(p, std::abs(folded[i]));
+        return p;
+    };
+    EXPECT_GT(peak(1000, 2000), 0.05f);
+    EXPECT_GT(peak(2096 + 40, 2240), 0.05f);
+    sdlhost::ToneTimeline unbent(kRate, kAmplitude);
+    for (std::size_t i = 0; i + 1 < changes.size(); ++i) unbent.add(changes[i].frame, changes[i].hz);
+    std::vector<float> straight(kTotal);
+    unbent.render(straight.data(), static_cast<int>(kTotal));
+    std::int64_t first_difference = 0;
+    while (first_difference < kTotal && straight[first_difference] == folded[first_difference]) ++first_difference;
+    EXPECT_GE(first_difference, 2240);
+    EXPECT_LT(first_difference, 2240 + kRate / 659);
+}
+
 }  // namespace
