@@ -67,8 +67,10 @@ std::string XWindow::open(bool windowed, bool grab) {
     const int screen = DefaultScreen(display_);
     const int sw = screen_width(), sh = screen_height();
     // Full screen is the window manager's to give; with none (a bare X
-    // session) the window takes the whole screen itself.
-    no_wm_ = !windowed && !sdlhost::window_manager_running(display_, atoms_.net_supporting_wm_check);
+    // session) the window takes the whole screen itself, and any window is
+    // there to draw into as soon as it is mapped.
+    unmanaged_ = !sdlhost::window_manager_running(display_, atoms_.net_supporting_wm_check);
+    no_wm_ = !windowed && unmanaged_;
     int x = 0, y = 0;
     width_ = sw, height_ = sh;
     if (windowed) {
@@ -93,7 +95,6 @@ std::string XWindow::open(bool windowed, bool grab) {
                             &a);
     if (!window_) return "the X server made no window";
     set_identity();
-    hide_pointer();
     XSizeHints* hints = XAllocSizeHints();
     if (hints) {
         hints->flags = PMinSize | (windowed ? PPosition : USPosition);
@@ -181,6 +182,8 @@ void XWindow::set_identity() {
 }
 
 // A cursor of no pixels: a child's pointer has nothing to show in the toy.
+// Xlib loads libXcursor for it, which reads the resources and the cursor
+// theme: after the first picture, not before.
 void XWindow::hide_pointer() {
     static const char none[1] = {0};
     Pixmap empty = XCreateBitmapFromData(display_, window_, none, 1, 1);
@@ -201,12 +204,10 @@ bool XWindow::show() {
     if (!shown_) {
         shown_ = true;
         XMapRaised(display_, window_);
-        if (no_wm_) {
-            // Nobody else will give it the keyboard; mapped in the server's
-            // order of requests, it is there for what follows.
-            XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
-            viewable_ = true;
-        }
+        // Nobody else will give it the keyboard.
+        if (no_wm_) XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
+        // Mapped in the server's order of requests, it is there for what follows.
+        if (unmanaged_) viewable_ = true;
         XFlush(display_);
     }
     return viewable_;

@@ -59,17 +59,19 @@ public:
     // when it did.
     bool grab_again();
     void release_grab();
+    // The pointer shows nothing over the window.
+    void hide_pointer();
 
 private:
     void set_identity();
-    void hide_pointer();
 
     ::Display* display_ = nullptr;
     Window window_ = 0;
     Atoms atoms_{};
     long events_ = 0;
     bool grab_ = false;
-    bool no_wm_ = false;
+    bool unmanaged_ = false;  // no window manager runs
+    bool no_wm_ = false;      // and the window is full screen by hand
     bool xwayland_ = false;
     bool shown_ = false;
     bool viewable_ = false;

@@ -153,6 +153,7 @@ private:
     void after_first_picture() {
         ::Display* d = window_.display();
         window_.regrab();
+        window_.hide_pointer();
         // Keys are read from the first picture on; until then they wait in
         // the server's queue.
         window_.add_events(input_.open(d, window_.window()));
