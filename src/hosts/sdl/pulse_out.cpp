@@ -27,12 +27,6 @@ constexpr std::int64_t kRequestUs = 60'000;
 // A rewrite lands this far past what is being heard at the earliest: the
 // way to the server, and what a sound card will not let be rewound.
 constexpr std::int64_t kSafetyUs = 8'000;
-// A change waits to be written until this long before it must reach the
-// server, so that the changes a key makes (a note's end, the next one's
-// start) go in one write: each write wakes us and two of the server's
-// threads, and has the server mix again what it had mixed already. The
-// lead is room for a wake-up that comes late on a busy machine.
-constexpr std::int64_t kHoldLeadUs = 10'000;
 constexpr std::int64_t kConnectUs = 3'000'000;
 // An open stream is asked for more every request; a server silent this long
 // has stopped, and a toy that slept this long between two looks was stopped
@@ -64,8 +58,6 @@ public:
         base_us_.reset();
         pumped_us_ = 0;
         late_ = 0;
-        hush_ = false;
-        waiting_.clear();
         gone_.store(false);
         loop_ = pa_threaded_mainloop_new();
         if (!loop_) return "no PulseAudio main loop";
@@ -107,11 +99,6 @@ public:
             pa_threaded_mainloop_get_api(loop_)->io_free(poke_event_);
             poke_event_ = nullptr;
         }
-        if (hold_timer_) {
-            pa_threaded_mainloop_get_api(loop_)->time_free(hold_timer_);
-            hold_timer_ = nullptr;
-        }
-        hold_until_us_.reset();
         if (stream_) {
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
@@ -239,16 +226,16 @@ private:
             if (pa_operation* op = pa_stream_update_timing_info(stream_, nullptr, nullptr)) pa_operation_unref(op);
             return;
         }
-        take();
-        bool hush = hush_;
-        hush_ = false;
+        std::vector<ToneChange> fresh;
+        bool hush = changes_.take(fresh);
+        for (const ToneChange& c : fresh) waiting_.push_back(c);
         std::int64_t now = monotonic_us();
         std::optional<std::int64_t> heard = heard_frame(now);
         if (!heard) return;  // the first timing comes soon
         ToneTimeline& t = *timeline_;
         std::int64_t earliest = *heard + frames(kSafetyUs);
         if (t.end() < earliest) t.skip_to(earliest);  // a gap went by unheard
-        std::int64_t from = t.end(), sent = t.end();
+        std::int64_t from = t.end();
         if (hush) {
             waiting_.clear();
             waiting_.push_back({now, 0});
@@ -263,59 +250,21 @@ private:
             from = std::min(from, f);
         }
         waiting_.clear();
-        // What lies before the first change is rendered again from the
-        // checkpoint as the server holds it already: only the rest is sent.
-        sent = std::min(sent, from);
         from = t.rewind(from);
         std::int64_t target = *heard + frames(kAheadUs);
         if (t.end() < target) {
             buffer_.resize(static_cast<std::size_t>(target - from));
-            t.render(buffer_.data(), static_cast<int>(target - from));
+            std::int64_t start = t.end();
+            t.render(buffer_.data(), static_cast<int>(target - start));
             pa_stream_write(stream_,
-                            buffer_.data() + (sent - from),
-                            static_cast<std::size_t>(target - sent) * sizeof(float),
+                            buffer_.data(),
+                            static_cast<std::size_t>(target - start) * sizeof(float),
                             nullptr,
-                            sent * static_cast<std::int64_t>(sizeof(float)),
+                            start * static_cast<std::int64_t>(sizeof(float)),
                             PA_SEEK_ABSOLUTE);
         }
         t.forget_before(*heard);
-        if (hold_until_us_) {
-            pa_context_rttime_restart(context_, hold_timer_, PA_USEC_INVALID);
-            hold_until_us_.reset();
-        }
         changes_.wrote(t.at_rest(), late_);
-    }
-
-    // Moves the changes that came into waiting_. Main loop locked.
-    void take() {
-        fresh_.clear();
-        if (changes_.take(fresh_)) hush_ = true;
-        waiting_.insert(waiting_.end(), fresh_.begin(), fresh_.end());
-    }
-
-    // Writes the waiting changes once the earliest of them is about to be
-    // due at the server, or at once when that cannot be told. Main loop locked.
-    void pump_when_due() {
-        take();
-        if (waiting_.empty() && !hush_) return;
-        pa_usec_t played = 0;
-        if (hush_ || !base_us_ || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY ||
-            pa_stream_get_time(stream_, &played) < 0)
-            return pump();
-        // The stream's time left until the change's frame is too close to the ear to be written.
-        double left = static_cast<double>(waiting_.front().us) - *base_us_ - static_cast<double>(played) -
-                      static_cast<double>(kSafetyUs);
-        std::int64_t now = monotonic_us();
-        std::int64_t due = now + static_cast<std::int64_t>(left) - kHoldLeadUs;
-        if (due <= now) return pump();
-        if (hold_until_us_ && *hold_until_us_ <= due) return;
-        pa_usec_t at = pa_rtclock_now() + static_cast<pa_usec_t>(due - now);
-        if (hold_timer_)
-            pa_context_rttime_restart(context_, hold_timer_, at);
-        else
-            hold_timer_ = pa_context_rttime_new(context_, at, &PulseDevice::on_hold_over, this);
-        if (!hold_timer_) return pump();
-        hold_until_us_ = due;
     }
 
     // The speaker falls silent from as soon as it can, and is heard doing
@@ -363,11 +312,6 @@ private:
         std::uint64_t count;
         [[maybe_unused]] ssize_t n = ::read(fd, &count, sizeof count);
         auto* d = static_cast<PulseDevice*>(self);
-        if (d->open_.load()) d->pump_when_due();
-    }
-    static void on_hold_over(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
-        auto* d = static_cast<PulseDevice*>(self);
-        d->hold_until_us_.reset();
         if (d->open_.load()) d->pump();
     }
 
@@ -377,8 +321,6 @@ private:
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     pa_io_event* poke_event_ = nullptr;
-    pa_time_event* hold_timer_ = nullptr;
-    std::optional<std::int64_t> hold_until_us_;  // when hold_timer_ fires, while armed
     int poke_fd_ = -1;
     bool timed_out_ = false;
     bool asked_name_ = false;
@@ -391,9 +333,7 @@ private:
     std::optional<double> base_us_;
     std::int64_t followed_at_us_ = 0;
     std::int64_t pumped_us_ = 0;       // the last pump()
-    std::vector<ToneChange> waiting_;  // taken, not yet placed
-    std::vector<ToneChange> fresh_;
-    bool hush_ = false;  // taken with the changes: silence from as soon as can be
+    std::vector<ToneChange> waiting_;  // taken before the stream's clock was known
     std::vector<float> buffer_;
     std::int64_t late_ = 0;
 };
