@@ -5,11 +5,13 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -151,20 +153,34 @@ public:
         shown_ = true;
         serial_ = screen.serial;
         graphics_ = screen.graphics;
-        hosts::Image image = hosts::render_screen(screen, false);
-        if (graphics_) {
+        if (graphics_ && screen.pixels) {
             // In play only the balloon is redrawn on the page, not the whole
-            // screen: that is most of a key's time to its picture.
-            if (again && image.width == last_.width && image.height == last_.height) {
-                hosts::Rect r = take_changes(image);
-                if (r.w > 0) js_show(rgba_.data(), nullptr, image.width, image.height, 0, 0, 0, 0, r.x, r.y, r.w, r.h);
+            // screen: that is most of a key's time to its picture. The
+            // colour numbers are compared, not a rendered copy: rendering the
+            // whole screen at each key was most of the program's share.
+            const auto lut = hosts::palette_pixels(screen);
+            const std::size_t size = static_cast<std::size_t>(screen.width) * screen.height;
+            if (again && screen.width == width_ && screen.height == height_ && lut == lut_) {
+                hosts::Rect r = take_changes(screen);
+                if (r.w > 0) js_show(rgba_.data(), nullptr, width_, height_, 0, 0, 0, 0, r.x, r.y, r.w, r.h);
                 return;
             }
-            rgba_ = rgba_of(image);
-            last_ = std::move(image);
-            js_show(rgba_.data(), nullptr, last_.width, last_.height, 0, 0, 0, 0, 0, 0, -1, -1);
+            width_ = screen.width;
+            height_ = screen.height;
+            lut_ = lut;
+            colours_.assign(screen.pixels, screen.pixels + size);
+            rgba_.resize(size * 4);
+            for (std::size_t i = 0; i < size; ++i) put_rgba(i, colours_[i]);
+            js_show(rgba_.data(), nullptr, width_, height_, 0, 0, 0, 0, 0, 0, -1, -1);
+            return;
+        }
+        hosts::Image image = hosts::render_screen(screen, false);
+        if (graphics_) {
+            width_ = 0;  // no pixels to compare with next time
+            auto rgba = rgba_of(image);
+            js_show(rgba.data(), nullptr, image.width, image.height, 0, 0, 0, 0, 0, 0, -1, -1);
         } else {
-            last_ = {};
+            width_ = 0;
             // Both blink phases at once, and where they differ; the page swaps them on its own.
             auto plain = rgba_of(image);
             auto cursor = rgba_of(hosts::render_screen(screen, true));
@@ -180,24 +196,29 @@ public:
     }
 
 private:
-    // Brings last_ and rgba_ up to image, each row's changed span only, and
-    // gives the rectangle that changed (w 0: nothing did).
-    hosts::Rect take_changes(const hosts::Image& image) {
-        int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
-        for (int y = 0; y < image.height; ++y) {
-            const std::uint32_t* now = &image.pixels[static_cast<std::size_t>(y) * image.width];
-            std::uint32_t* was = &last_.pixels[static_cast<std::size_t>(y) * image.width];
-            int a = 0, b = image.width - 1;
-            while (a <= b && now[a] == was[a]) ++a;
-            if (a > b) continue;
+    void put_rgba(std::size_t i, std::uint8_t colour) {
+        const std::uint32_t p = lut_[colour & 0x0F];
+        std::uint8_t* px = &rgba_[i * 4];
+        px[0] = static_cast<std::uint8_t>(p >> 16);
+        px[1] = static_cast<std::uint8_t>(p >> 8);
+        px[2] = static_cast<std::uint8_t>(p);
+        px[3] = 0xFF;
+    }
+
+    // Brings colours_ and rgba_ up to the screen, each row's changed span
+    // only, and gives the rectangle that changed (w 0: nothing did).
+    hosts::Rect take_changes(const host::Screen& screen) {
+        int x0 = width_, y0 = height_, x1 = -1, y1 = -1;
+        for (int y = 0; y < height_; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * width_;
+            const std::uint8_t* now = screen.pixels + row;
+            std::uint8_t* was = colours_.data() + row;
+            if (std::memcmp(now, was, static_cast<std::size_t>(width_)) == 0) continue;
+            int a = 0, b = width_ - 1;
+            while (now[a] == was[a]) ++a;
             while (now[b] == was[b]) --b;
             std::copy(now + a, now + b + 1, was + a);
-            for (int x = a; x <= b; ++x) {
-                std::uint8_t* px = &rgba_[(static_cast<std::size_t>(y) * image.width + x) * 4];
-                px[0] = static_cast<std::uint8_t>(now[x] >> 16);
-                px[1] = static_cast<std::uint8_t>(now[x] >> 8);
-                px[2] = static_cast<std::uint8_t>(now[x]);
-            }
+            for (int x = a; x <= b; ++x) put_rgba(row + x, now[x]);
             x0 = std::min(x0, a), x1 = std::max(x1, b);
             y0 = std::min(y0, y), y1 = y;
         }
@@ -214,8 +235,12 @@ private:
     host::ClockStart clock_;
     std::deque<host::Keystroke> pending_;
     hosts::LayoutGuess layout_;
-    hosts::Image last_;               // the picture the page shows, in play
-    std::vector<std::uint8_t> rgba_;  // the same as the page takes it
+    // The graphics picture the page shows, in play: its colour numbers, the
+    // palette's pixels for them, and the same as the page takes it (width_ 0: none).
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint8_t> colours_;
+    std::array<std::uint32_t, 16> lut_{};
+    std::vector<std::uint8_t> rgba_;
     bool shown_ = false, graphics_ = false;
     std::uint64_t serial_ = 0;
     double hz_ = 0;
