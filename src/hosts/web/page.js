@@ -324,7 +324,8 @@
     e.preventDefault();
     e.stopImmediatePropagation();
     unlockAudio(e.code);
-    readLayout();
+    // Asked once the key's picture is drawn: the answer is for the next key anyway.
+    setTimeout(readLayout);
     if (kModifierCodes.has(e.code)) return;
     if (Tizzy.ended) {
       restart();
