@@ -5,6 +5,7 @@
 #include <clocale>
 #include <string>
 
+#include "hosts/common/cp437.h"
 #include "hosts/sdl/compose_table.h"
 
 namespace x11host {
@@ -73,15 +74,7 @@ std::string InputContext::text(XKeyEvent& key, KeySym& keysym) {
     // No input method: Latin-1, as Xlib gives it in the C locale.
     int n = XLookupString(&key, buffer, sizeof buffer, &keysym, nullptr);
     std::string out;
-    for (int i = 0; i < n; ++i) {
-        auto c = static_cast<unsigned char>(buffer[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (int i = 0; i < n; ++i) hosts::append_utf8(out, static_cast<unsigned char>(buffer[i]));
     return out;
 }
 

@@ -326,21 +326,7 @@ std::string sdl_key_name(const XKey& key) {
         char32_t c = sym < 0x100 ? static_cast<char32_t>(sym) : static_cast<char32_t>(sym - 0x01000000);
         if (c >= 'a' && c <= 'z') c -= 32;
         std::string out;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        hosts::append_utf8(out, c);
         return out;
     }
     if (code >= 59 && code <= 68) {
